@@ -1,0 +1,27 @@
+// The picture the user sees: a view over 32-bit pixels that someone else owns.
+//
+// Rows are stored bottom-up: memory row r is screen row height - 1 - r, and
+// pixel (c, r) is element r * width + c. A pixel's bytes in memory order are
+// blue, green, red and a fourth byte the screen does not show.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct Canvas {
+    int32_t width = 0;   // positive
+    int32_t height = 0;  // positive
+    uint32_t* pixels = nullptr;
+};
+
+inline size_t PixelCount(const Canvas& canvas) {
+    return static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height);
+}
+
+inline bool IsOnCanvas(const Canvas& canvas, int32_t x, int32_t y) {
+    return x >= 0 && x < canvas.width && y >= 0 && y < canvas.height;
+}
+
+// Darkens every byte b that is not 0 to (b >> 3) + (b >> 2) + (b >> 1), about
+// seven eighths; a bright byte turns black within 26 fades.
+void FadeCanvas(const Canvas& canvas);
