@@ -1,0 +1,86 @@
+#include <cstdint>
+#include <cstdlib>
+
+#include "shell.h"
+#include "wrap_math.h"
+
+HWND previousForeground = nullptr;
+
+void MeasureScreen() {
+    screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    screenHeight = GetSystemMetrics(SM_CYSCREEN);
+}
+
+// Anywhere from 0 to the screen's size inclusive; the row counts from the bottom.
+// The product wraps rather than overflow on a screen wider than 65537 pixels.
+void PlaceAttractor() {
+    srand(GetTickCount());
+    scene.attractorX = WrapMul(rand(), screenWidth) / kRandMax;
+    scene.attractorY = WrapMul(rand(), screenHeight) / kRandMax;
+}
+
+bool RegisterWindowClass(HINSTANCE instance) {
+    WNDCLASSW windowClass = {};
+    windowClass.style = kWindowClassStyle;
+    windowClass.lpfnWndProc = WindowProcedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = kWindowClassName;
+    return RegisterClassW(&windowClass) != 0;
+}
+
+// Hidden at first, so that the screen can still be captured without it.
+HWND CreateCoverWindow(HINSTANCE instance) {
+    return CreateWindowExW(WS_EX_TOPMOST, kWindowClassName, kWindowTitle, WS_POPUP, 0, 0,
+                           screenWidth, screenHeight, nullptr, nullptr, instance, nullptr);
+}
+
+// A positive height makes the rows bottom-up, as the canvas stores them.
+bool CreateCanvasBitmap(HWND window) {
+    static_assert(sizeof(BITMAPINFOHEADER) == 40, "the header the bitmap is described by");
+    if (screenWidth <= 0 || screenHeight <= 0) return false;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = screenWidth;
+    info.bmiHeader.biHeight = screenHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* pixels = nullptr;
+    HDC dc = GetDC(window);
+    canvasBitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    ReleaseDC(window, dc);
+    if (canvasBitmap == nullptr || pixels == nullptr) return false;
+    canvas = Canvas{screenWidth, screenHeight, static_cast<uint32_t*>(pixels)};
+    return true;
+}
+
+void CaptureScreen() {
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HGDIOBJ saved = SelectObject(memory, canvasBitmap);
+    BitBlt(memory, 0, 0, screenWidth, screenHeight, screen, 0, 0, SRCCOPY);
+    SelectObject(memory, saved);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+}
+
+// Seven 32-bit words for every screen pixel, zero-filled: the size is a 64-bit
+// product, refused when it would not fit.
+bool CreateField() {
+    const size_t count = PixelCount(canvas);
+    if (count > SIZE_MAX / sizeof(Particle)) return false;
+    void* memory = LocalAlloc(LMEM_ZEROINIT, count * sizeof(Particle));
+    if (memory == nullptr) return false;
+    field.particles = static_cast<Particle*>(memory);
+    BuildField(field, canvas);
+    return true;
+}
+
+int GiveUp(HWND window) {
+    if (canvasBitmap != nullptr) DeleteObject(canvasBitmap);
+    canvasBitmap = nullptr;
+    canvas = Canvas{};
+    DestroyWindow(window);
+    return 0;
+}

@@ -1,0 +1,41 @@
+// Presses that do not end vantrel: a long press ends in free flight, and a
+// double click starts a homing and cancels it again.
+#include "on_screen_fixture.h"
+
+namespace {
+
+// Well past the long-press threshold of a second, however late the press and
+// the release are handled.
+constexpr auto kLongPress = 2500ms;
+
+TEST_F(OnScreen, LongPressEndsInFreeFlightAndTheProgramRunsOn) {
+    StartVantrel();
+    FlyForASecond();
+    PressLeftButton(display);
+    const auto pressed = std::chrono::steady_clock::now();
+    // Held, the particles gather under the pointer: the rows run the right way
+    // up and the pointer is read where it is.
+    EXPECT_TRUE(WaitUntil(20s, [&] {
+        const Picture shot = Shot();
+        return LitShare(shot, FlightX(), FlightY(), 20) > 0.5 &&
+               LitShare(shot, FlightX(), height - FlightY(), 20) < 0.1;
+    })) << "the particles did not gather under the pointer";
+    std::this_thread::sleep_until(pressed + kLongPress);
+    ReleaseLeftButton(display);
+    ExpectStillFlying(3s);
+    QuitWithEscape();
+}
+
+TEST_F(OnScreen, DoubleClickTogglesTheHomingTwiceAndTheProgramRunsOn) {
+    StartVantrel();
+    FlyForASecond();
+    // The second press arrives as a double click, which the program leaves
+    // to the system; its release cancels the homing the first one started.
+    // All four come at once, so no frame can end that homing in between,
+    // however fast the machine.
+    DoubleClickLeftButton(display);
+    ExpectStillFlying(3s);
+    QuitWithEscape();
+}
+
+}  // namespace

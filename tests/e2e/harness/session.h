@@ -1,0 +1,28 @@
+// One run of the end-to-end tests: a private Xvfb and a fresh Wine prefix,
+// started once before the tests and stopped once after them. The session's
+// directory holds everything: the display's name, the X server's process id,
+// the prefix and the logs.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include "wine.h"
+
+struct Session {
+    std::string dir;
+    std::string display;  // ":N"
+    pid_t xvfbPid = -1;
+    WinePlace wine;
+};
+
+// Stops whatever an earlier run left in dir, then starts afresh. On failure
+// error says why, and nothing is left running.
+std::optional<Session> StartSession(const std::string& dir, int width, int height,
+                                    std::string& error);
+// Ends the prefix's Wine processes and the session's X server.
+void StopSession(const std::string& dir);
+// The session started in dir, or nothing when none is running there.
+std::optional<Session> LoadSession(const std::string& dir);

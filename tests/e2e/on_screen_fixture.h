@@ -1,0 +1,109 @@
+// Runs the real vantrel.exe under Wine on the session's X server, over a
+// known picture, and watches what it shows.
+//
+// Each test puts the test pattern on the root window, waits until the screen
+// shows exactly that, and then starts what it needs; it ends only the
+// processes it started. Every wait is on a condition, with a deadline far
+// beyond what a loaded machine needs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "processes.h"
+#include "session.h"
+#include "x_screen.h"
+
+using namespace std::chrono_literals;
+
+inline constexpr char kCoverTitle[] = "Hello";
+inline constexpr auto kStartDeadline = 60s;
+inline constexpr auto kEndDeadline = 60s;
+
+// What the screen, the probe and the process did from a quit request to the end.
+struct Ending {
+    std::optional<int> exitCode;
+    int screenshotsWhileUp = 0;     // screenshots taken while the window was still viewable
+    size_t closestToDesktop = SIZE_MAX;  // fewest pixels off the desktop among those
+    // Pass numbers of the watch loop: each pass takes a screenshot, then looks
+    // at the window, then the probe's report, then the process.
+    std::optional<int> mostlyReformedPass;  // first screenshot within 5% of the desktop
+    std::optional<int> windowGonePass;
+    std::optional<int> exitPass;
+};
+
+// The probe's reports, oldest first: "foreground=... cover=...".
+struct ProbeReport {
+    std::string foreground;
+    std::string cover;
+};
+
+class OnScreen : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the foreground probe and waits until it holds the foreground.
+    void StartProbe();
+    std::vector<ProbeReport> ProbeReports() const;
+    // Notes what the screen shows now (the picture vantrel will capture),
+    // starts vantrel and waits until its window is up.
+    void StartVantrel(const std::vector<std::string>& args = {});
+    // Moves the pointer and waits until most of the screen has changed.
+    void WaitForTakeOff();
+    // Then waits until the label shows, which takes a second of free flight:
+    // by then the particles are far from home.
+    void FlyForASecond();
+    // Waits until the frames-per-second label stands in the top-left corner.
+    bool WaitForLabel(std::chrono::milliseconds deadline);
+    bool LabelShown(const Picture& shot) const;
+    // Watches the screen, the window, the probe and the process until vantrel ends.
+    Ending WatchTheEnd();
+    // The closest screenshot of the end shows the desktop again, but for the
+    // particles of the one frame that may not have reached the screen.
+    void ExpectReformed(const Ending& ending);
+    // Vantrel is still running, in free flight, for the given time.
+    void ExpectStillFlying(std::chrono::milliseconds time);
+    // Escape, then the process must end with code 0.
+    void QuitWithEscape();
+
+    size_t DifferenceFromDesktop(const Picture& shot) const {
+        return CountDifferentPixels(shot, desktop);
+    }
+    std::optional<TopWindow> Cover() { return FindViewableWindow(display, kCoverTitle); }
+    Picture Shot() { return lastShot = TakeScreenshot(display); }
+
+    // Where the pointer rests in free flight: high on the screen, so that its
+    // mirror image across the middle row is far from it.
+    int FlightX() const { return width * 3 / 4; }
+    int FlightY() const { return height / 5; }
+
+    Session session;
+    XDisplay* display = nullptr;
+    int width = 0, height = 0;
+    Picture pattern;   // what is put on the root before each test
+    Picture desktop;   // the screen just before vantrel started
+    Picture lastShot;  // saved when a test fails
+    Picture closestShot;  // of the end, the screenshot closest to the desktop; saved on failure
+    std::string logDir;
+    Child vantrel;
+    Child probe;
+};
+
+// Polls until done() holds or the deadline passes; true if it held.
+template <typename Condition>
+bool WaitUntil(std::chrono::milliseconds deadline, Condition done,
+               std::chrono::milliseconds interval = 20ms) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(interval);
+    }
+    return true;
+}

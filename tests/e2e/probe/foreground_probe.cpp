@@ -1,0 +1,89 @@
+// A test-only Windows program that holds the foreground before vantrel starts
+// and reports, one line on standard output per change, which window has the
+// foreground and whether vantrel's window is there:
+//   foreground=probe|vantrel|none|other cover=absent|hidden|shown
+// The first line is written once the probe's own window has the foreground.
+// It ends by itself after two minutes, in case nobody ends it.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+
+namespace {
+
+constexpr wchar_t kProbeClassName[] = L"VantrelForegroundProbe";
+constexpr wchar_t kCoverClassName[] = L"VantrelClass";
+constexpr UINT_PTR kPollTimer = 1;
+constexpr UINT kPollMs = 10;
+constexpr DWORD kLifetimeMs = 120000;
+
+HWND probeWindow = nullptr;
+char lastReport[64] = "";
+
+const char* ForegroundName() {
+    HWND foreground = GetForegroundWindow();
+    if (foreground == nullptr) return "none";
+    if (foreground == probeWindow) return "probe";
+    wchar_t className[64] = L"";
+    GetClassNameW(foreground, className, 64);
+    return std::wcscmp(className, kCoverClassName) == 0 ? "vantrel" : "other";
+}
+
+const char* CoverState() {
+    HWND cover = FindWindowW(kCoverClassName, nullptr);
+    if (cover == nullptr) return "absent";
+    return IsWindowVisible(cover) ? "shown" : "hidden";
+}
+
+void Report() {
+    char report[64];
+    std::snprintf(report, sizeof report, "foreground=%s cover=%s", ForegroundName(), CoverState());
+    if (std::strcmp(report, lastReport) == 0) return;
+    std::strcpy(lastReport, report);
+    std::printf("%s\n", report);
+    std::fflush(stdout);
+}
+
+LRESULT CALLBACK ProbeProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER) {
+        // Nothing is reported until the probe has held the foreground once.
+        if (lastReport[0] != '\0' || GetForegroundWindow() == probeWindow) Report();
+        return 0;
+    }
+    if (message == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+int main() {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW probeClass = {};
+    probeClass.lpfnWndProc = ProbeProcedure;
+    probeClass.hInstance = instance;
+    probeClass.hbrBackground = CreateSolidBrush(RGB(30, 160, 90));
+    probeClass.lpszClassName = kProbeClassName;
+    if (RegisterClassW(&probeClass) == 0) return 1;
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    probeWindow = CreateWindowExW(0, kProbeClassName, L"Vantrel probe", WS_POPUP | WS_VISIBLE,
+                                  width / 2 - 60, height / 2 - 40, 120, 80, nullptr, nullptr,
+                                  instance, nullptr);
+    if (probeWindow == nullptr) return 1;
+    SetForegroundWindow(probeWindow);
+    SetTimer(probeWindow, kPollTimer, kPollMs, nullptr);
+
+    const DWORD start = GetTickCount();
+    MSG message;
+    while (GetTickCount() - start < kLifetimeMs && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
+}

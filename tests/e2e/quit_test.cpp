@@ -1,0 +1,72 @@
+// The ways vantrel ends: a key or a short click re-forms the picture first,
+// Escape ends it at once. Either way the foreground goes back, the window
+// goes, and the process ends with code 0, in that order.
+#include <X11/keysym.h>
+
+#include <algorithm>
+
+#include "on_screen_fixture.h"
+
+namespace {
+
+TEST_F(OnScreen, KeyReformsThePictureHandsBackTheForegroundAndEnds) {
+    StartProbe();
+    StartVantrel();
+    FlyForASecond();
+    TapKey(display, XK_a);
+    const Ending ending = WatchTheEnd();
+
+    ASSERT_TRUE(ending.exitPass) << "vantrel did not end";
+    EXPECT_EQ(ending.exitCode, 0);
+    ExpectReformed(ending);
+    ASSERT_TRUE(ending.mostlyReformedPass);
+    ASSERT_TRUE(ending.windowGonePass) << "the window was up until the process ended";
+    EXPECT_LT(*ending.mostlyReformedPass, *ending.windowGonePass);
+    EXPECT_LT(*ending.windowGonePass, *ending.exitPass);
+
+    // The probe saw vantrel take the foreground, then get it back while the
+    // window was still up, and only then the window go.
+    const std::vector<ProbeReport> reports = ProbeReports();
+    const auto tookIt = std::find_if(reports.begin(), reports.end(),
+                                     [](const ProbeReport& r) { return r.foreground == "vantrel"; });
+    ASSERT_NE(tookIt, reports.end()) << "vantrel never had the foreground";
+    const auto gaveBack = std::find_if(tookIt, reports.end(),
+                                       [](const ProbeReport& r) { return r.foreground == "probe"; });
+    ASSERT_NE(gaveBack, reports.end()) << "the foreground never came back to the probe";
+    EXPECT_EQ(gaveBack->cover, "shown") << "the foreground came back only after the window went";
+    EXPECT_TRUE(std::all_of(gaveBack, reports.end(),
+                            [](const ProbeReport& r) { return r.foreground == "probe"; }));
+    EXPECT_EQ(reports.back().cover, "absent");
+}
+
+TEST_F(OnScreen, ShortClickReformsThePictureAndEnds) {
+    StartVantrel();
+    FlyForASecond();
+    PressLeftButton(display);
+    std::this_thread::sleep_for(30ms);
+    ReleaseLeftButton(display);
+    const Ending ending = WatchTheEnd();
+
+    ASSERT_TRUE(ending.exitPass) << "vantrel did not end";
+    EXPECT_EQ(ending.exitCode, 0);
+    ExpectReformed(ending);
+    ASSERT_TRUE(ending.windowGonePass);
+    EXPECT_LT(*ending.windowGonePass, *ending.exitPass);
+}
+
+TEST_F(OnScreen, EscapeEndsAtOnceWithoutReformingThePicture) {
+    StartVantrel();
+    FlyForASecond();
+    TapKey(display, XK_Escape);
+    const Ending ending = WatchTheEnd();
+
+    ASSERT_TRUE(ending.exitPass) << "vantrel did not end";
+    EXPECT_EQ(ending.exitCode, 0);
+    EXPECT_GT(ending.screenshotsWhileUp, 0);
+    EXPECT_FALSE(ending.mostlyReformedPass)
+        << "the picture came back: a homing ran (closest " << ending.closestToDesktop << ")";
+    ASSERT_TRUE(ending.windowGonePass);
+    EXPECT_LT(*ending.windowGonePass, *ending.exitPass);
+}
+
+}  // namespace
