@@ -1,0 +1,74 @@
+// A recorded demo of vantrel for a machine without a desktop: a private Xvfb
+// with a colourful picture on it, the real vantrel.exe under Wine, a scripted
+// pointer, button and key, the screen grabbed about 15 times a second, and an
+// animated GIF made from the grabs by ImageMagick and gifsicle.
+//
+//   demo_recorder --exe vantrel.exe --dir WORKDIR --out demo.gif [--size WxH] [--scale PERCENT]
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "picture.h"
+
+inline constexpr int kDefaultDemoWidth = 800;
+inline constexpr int kDefaultDemoHeight = 600;
+// Xvfb takes any size. Smaller, the picture's shapes vanish; larger, a grab
+// no longer fits between two frames (at 2560x1600 a few already come late).
+inline constexpr int kSmallestDemoSide = 160;
+inline constexpr int kLargestDemoSide = 2560;
+// The GIF is smaller than the screen: the swarm is noise to a GIF's
+// compression, a few hundred KB a frame at full size.
+inline constexpr int kDefaultGifPercent = 50;
+inline constexpr int kSmallestGifPercent = 20;
+
+struct DemoSettings {
+    std::string exePath;  // vantrel.exe
+    std::string dir;      // the session, its logs and the grabbed frames
+    int width = kDefaultDemoWidth;    // the virtual screen's
+    int height = kDefaultDemoHeight;
+    int gifPercent = kDefaultGifPercent;  // of the screen's width and height
+};
+
+int GifWidth(const DemoSettings& settings);
+int GifHeight(const DemoSettings& settings);
+
+// Told a few words at the start of every stage.
+using ProgressReport = void (*)(const std::string& stage);
+
+// One grab on disk, scaled to the GIF's size with the pointer drawn in, and
+// when it was taken, counted from the first grab of the window.
+struct GrabbedFrame {
+    std::string path;
+    std::chrono::milliseconds at{0};
+    // The desktop, and any frame that one GIF palette holds exactly: its
+    // colours are kept as they are. The swarm's are not.
+    bool keepColors = false;
+};
+
+// A desktop at dusk, in a few dozen flat colours: a GIF palette holds them,
+// scaled down too, and a test can compare against it.
+Picture MakeDemoPicture(int width, int height);
+
+// Each pixel the mean of the screen pixels it covers.
+Picture ScaleDown(const Picture& picture, int width, int height);
+
+// Draws the mouse pointer with its tip at (x, y). Screen grabs leave the
+// pointer out, and a viewer needs to see what moves the swarm; a held button
+// fills the arrow yellow.
+void DrawPointer(Picture& picture, int x, int y, bool buttonHeld);
+
+// Runs the whole show. The first frame is the desktop before vantrel starts,
+// the rest are grabs while its window is up, the last one just before it went.
+// On failure the list is empty and error says why; nothing is left running.
+std::vector<GrabbedFrame> RecordDemo(const DemoSettings& settings, ProgressReport progress,
+                                     std::string& error);
+
+// Turns the frames into a looping GIF at gifPath, replacing whatever was there.
+bool MakeGif(const std::vector<GrabbedFrame>& frames, const std::string& gifPath,
+             const std::string& logPath, std::string& error);
+
+// Safe in a signal handler: the recording stops at its next step and cleans up.
+void StopRecordingSoon();
+bool RecordingStopped();
