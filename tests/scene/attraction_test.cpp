@@ -8,20 +8,6 @@ constexpr int32_t kAx = 100;
 constexpr int32_t kAy = 100;
 constexpr int32_t kColor = 0x00123456;
 
-// A 200 x 200 world holding a single particle, the attractor in its middle.
-struct OneParticle : World {
-    explicit OneParticle(Particle p) : World(200, 200) {
-        particles[0] = p;
-        field.count = 1;
-    }
-    Particle& p() { return particles[0]; }
-    size_t DrawnCount() const {
-        size_t n = 0;
-        for (uint32_t pixel : pixels) n += pixel != 0;
-        return n;
-    }
-};
-
 Particle At(int32_t x, int32_t y, int32_t vx = 0, int32_t vy = 0) {
     return Particle{0, 0, x, y, vx, vy, kColor};
 }

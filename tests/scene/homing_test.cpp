@@ -8,14 +8,6 @@ namespace {
 
 constexpr int32_t kColor = 0x00ABCDEF;
 
-struct OneParticle : World {
-    explicit OneParticle(Particle p) : World(200, 200) {
-        particles[0] = p;
-        field.count = 1;
-    }
-    Particle& p() { return particles[0]; }
-};
-
 Particle Homing(int32_t homeX, int32_t homeY, int32_t x, int32_t y) {
     return Particle{homeX, homeY, x, y, 0, 0, kColor};
 }

@@ -1,6 +1,7 @@
 // A small canvas and field in ordinary memory, as the scene tests use them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -27,4 +28,19 @@ struct World {
     }
 
     void Clear() { std::fill(pixels.begin(), pixels.end(), 0u); }
+
+    size_t DrawnCount() const {
+        size_t n = 0;
+        for (uint32_t pixel : pixels) n += pixel != 0;
+        return n;
+    }
+};
+
+// A 200 x 200 world whose field is a single particle.
+struct OneParticle : World {
+    explicit OneParticle(Particle p) : World(200, 200) {
+        particles[0] = p;
+        field.count = 1;
+    }
+    Particle& p() { return particles[0]; }
 };
