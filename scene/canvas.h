@@ -18,8 +18,11 @@ inline size_t PixelCount(const Canvas& canvas) {
     return static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height);
 }
 
+// 0 <= x < width and 0 <= y < height: with a positive width a negative x is a
+// large unsigned value, so one unsigned comparison per axis tells.
 inline bool IsOnCanvas(const Canvas& canvas, int32_t x, int32_t y) {
-    return x >= 0 && x < canvas.width && y >= 0 && y < canvas.height;
+    return static_cast<uint32_t>(x) < static_cast<uint32_t>(canvas.width) &&
+           static_cast<uint32_t>(y) < static_cast<uint32_t>(canvas.height);
 }
 
 // Darkens every byte b that is not 0 to (b >> 3) + (b >> 2) + (b >> 1), about

@@ -28,11 +28,10 @@ inline int32_t Clamp(int32_t v, int32_t limit) {
 // Stores are made unconditionally, to a pixel or to a sink, so that a mix of
 // particles on and off the canvas costs no mispredicted branches.
 inline void PlotOrDiscard(const Canvas& canvas, const Particle& p, uint32_t& sink) {
-    const bool on = static_cast<uint32_t>(p.x) < static_cast<uint32_t>(canvas.width) &&
-                    static_cast<uint32_t>(p.y) < static_cast<uint32_t>(canvas.height);
-    uint32_t* target = on ? canvas.pixels + static_cast<size_t>(p.y) * static_cast<size_t>(canvas.width) +
-                                static_cast<size_t>(p.x)
-                          : &sink;
+    uint32_t* target = IsOnCanvas(canvas, p.x, p.y)
+                           ? canvas.pixels + static_cast<size_t>(p.y) * static_cast<size_t>(canvas.width) +
+                                 static_cast<size_t>(p.x)
+                           : &sink;
     *target = static_cast<uint32_t>(p.color);
 }
 
@@ -58,9 +57,7 @@ void Attract(const ParticleField& field, const Canvas& canvas, int32_t attractor
         const int32_t x = WrapAdd(p->x, vx / kVelocityScale);
         const int32_t y = WrapAdd(p->y, vy / kVelocityScale);
         if (kHeld) {
-            const bool on = static_cast<uint32_t>(x) < static_cast<uint32_t>(canvas.width) &&
-                            static_cast<uint32_t>(y) < static_cast<uint32_t>(canvas.height);
-            if (on && boxLeft < x && x < boxRight && boxBottom < y && y < boxTop) {
+            if (IsOnCanvas(canvas, x, y) && boxLeft < x && x < boxRight && boxBottom < y && y < boxTop) {
                 vx = Clamp(vx, kHoldSpeedLimit);
                 vy = Clamp(vy, kHoldSpeedLimit);
             }

@@ -113,7 +113,7 @@ bool OnScreen::WaitForLabel(std::chrono::milliseconds deadline) {
 
 Ending OnScreen::WatchTheEnd() {
     Ending ending;
-    const size_t mostly = desktop.pixels.size() / 20;
+    const size_t mostly = MostlyReformed();
     const auto end = std::chrono::steady_clock::now() + kEndDeadline;
     for (int pass = 0; std::chrono::steady_clock::now() < end; ++pass) {
         const Picture shot = Shot();
@@ -149,7 +149,7 @@ void OnScreen::ExpectReformed(const Ending& ending) {
     // then), each with the hole it left. Beyond those, only a few hundred
     // pixels may differ. That the last frame is exact is for the unit tests.
     constexpr size_t kStrayPixels = 300;
-    ASSERT_LE(ending.closestToDesktop, desktop.pixels.size() / 20)
+    ASSERT_LE(ending.closestToDesktop, MostlyReformed())
         << "the picture did not re-form, in " << ending.screenshotsWhileUp << " screenshots";
     const Reformation judged = JudgeReformation(closestShot, desktop);
     EXPECT_LE(judged.elsewhere, judged.nearHome + kStrayPixels)
@@ -157,7 +157,7 @@ void OnScreen::ExpectReformed(const Ending& ending) {
 }
 
 void OnScreen::ExpectStillFlying(std::chrono::milliseconds time) {
-    const size_t mostly = desktop.pixels.size() / 20;
+    const size_t mostly = MostlyReformed();
     const auto end = std::chrono::steady_clock::now() + time;
     size_t closest = SIZE_MAX;
     while (std::chrono::steady_clock::now() < end) {

@@ -18,6 +18,7 @@
 
 #include "processes.h"
 #include "session.h"
+#include "waiting.h"
 #include "x_screen.h"
 
 using namespace std::chrono_literals;
@@ -33,7 +34,7 @@ struct Ending {
     size_t closestToDesktop = SIZE_MAX;  // fewest pixels off the desktop among those
     // Pass numbers of the watch loop: each pass takes a screenshot, then looks
     // at the window, then the probe's report, then the process.
-    std::optional<int> mostlyReformedPass;  // first screenshot within 5% of the desktop
+    std::optional<int> mostlyReformedPass;  // first screenshot within MostlyReformed() of the desktop
     std::optional<int> windowGonePass;
     std::optional<int> exitPass;
 };
@@ -73,6 +74,8 @@ protected:
     // Escape, then the process must end with code 0.
     void QuitWithEscape();
 
+    // A screenshot within this many pixels of the desktop shows it mostly re-formed.
+    size_t MostlyReformed() const { return desktop.pixels.size() / 20; }
     size_t DifferenceFromDesktop(const Picture& shot) const {
         return CountDifferentPixels(shot, desktop);
     }
@@ -95,15 +98,3 @@ protected:
     Child vantrel;
     Child probe;
 };
-
-// Polls until done() holds or the deadline passes; true if it held.
-template <typename Condition>
-bool WaitUntil(std::chrono::milliseconds deadline, Condition done,
-               std::chrono::milliseconds interval = 20ms) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(interval);
-    }
-    return true;
-}

@@ -11,6 +11,7 @@
 
 #include "demo.h"
 #include "session.h"
+#include "waiting.h"
 #include "wine.h"
 #include "x_screen.h"
 
@@ -66,15 +67,10 @@ Point PointerAt(std::chrono::milliseconds time, int width, int height) {
             std::clamp(static_cast<int>(std::lround(height / 2.0 + dy)), 0, height - 1)};
 }
 
-// Polls until done() holds, the deadline passes or the recording is stopped.
+// Waits as WaitUntil does, but gives up as soon as the recording is stopped.
 template <typename Condition>
-bool WaitUntil(std::chrono::milliseconds deadline, Condition done) {
-    const auto end = Clock::now() + deadline;
-    while (!done()) {
-        if (Clock::now() >= end || RecordingStopped()) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
+bool WaitUnlessStopped(std::chrono::milliseconds deadline, Condition done) {
+    return WaitUntil(deadline, [&] { return RecordingStopped() || done(); }) && !RecordingStopped();
 }
 
 struct Show {
@@ -117,7 +113,7 @@ bool SetTheScene(Show& show, Point pointer, std::string& error) {
     MovePointer(show.display, pointer.x, pointer.y);
     ShowOnRoot(show.display, picture);
     Picture shot;
-    if (!WaitUntil(30s, [&] {
+    if (!WaitUnlessStopped(30s, [&] {
             shot = TakeScreenshot(show.display);
             return CountDifferentPixels(shot, picture) == 0;
         })) {
@@ -139,7 +135,7 @@ bool StartVantrel(Show& show, std::string& error) {
         error = "cannot start " + std::string(kWine);
         return false;
     }
-    if (!WaitUntil(kStartDeadline, [&] { return CoverUp(show) || HasExited(show.vantrel); })) {
+    if (!WaitUnlessStopped(kStartDeadline, [&] { return CoverUp(show) || HasExited(show.vantrel); })) {
         error = "vantrel's window did not come up; see " + log;
         return false;
     }
