@@ -69,11 +69,13 @@ static void RunFreeFrame(FrameTarget target) {
     FadeCanvas(canvas);
     MoveAttractor();
     StepAttraction(field, canvas, scene.attractorX, scene.attractorY, scene.buttonHeld);
-    WCHAR label[16];
+    WCHAR text[16];
+    const WCHAR* label = nullptr;  // none until the first whole sample
     if (scene.shownFps != 0) {
-        wsprintfW(label, L"%dFPS", static_cast<int>(scene.shownFps));
+        wsprintfW(text, L"%dFPS", static_cast<int>(scene.shownFps));
+        label = text;
     }
-    PresentFrame(target, scene.shownFps != 0 ? label : nullptr);
+    PresentFrame(target, label);
 }
 
 void RunFrame(FrameTarget target) {
