@@ -22,9 +22,11 @@
 
 #if defined(_MSC_VER) && !defined(__clang__)
 #define VANTREL_INLINE __forceinline
+#define VANTREL_INLINE_LAMBDA
 #define VANTREL_UNROLL
 #else
 #define VANTREL_INLINE inline __attribute__((always_inline))
+#define VANTREL_INLINE_LAMBDA __attribute__((always_inline))
 #define VANTREL_UNROLL _Pragma("GCC unroll 8")
 #endif
 
@@ -347,19 +349,29 @@ VANTREL_INLINE void Prefetch(const Particle* p) {
     }
 }
 
-// The last count % 8 particles go through the same lanes from a copy, so that
-// they follow exactly the same arithmetic as the others.
-struct Tail {
-    Particle copy[kLanes];
-    __m256i valid;
-};
-
-Tail TailOf(const Particle* p, size_t count) {
-    Tail t = {};
-    std::memcpy(t.copy, p, count * sizeof(Particle));
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    t.valid = _mm256_cmpgt_epi32(Splat(static_cast<int32_t>(count)), lane);
-    return t;
+// Runs eight(p, valid) over the whole field, eight particles at a time, with
+// the field requested from memory ahead of the stream. The last count % 8
+// particles go through the same lanes from a copy, `valid` clearing the lanes
+// past the end, so that they follow exactly the same arithmetic as the others.
+template <typename Eight>
+VANTREL_INLINE void ForEachGroup(const ParticleField& field, DrawQueue& q, const CanvasLanes& c,
+                                 Eight eight) {
+    Particle* p = field.particles;
+    const size_t groups = field.count / kLanes;
+    for (size_t g = 0; g < groups; ++g, p += kLanes) {
+        if (g + kPrefetchAhead / kLanes < groups) Prefetch(p + kPrefetchAhead);
+        eight(p, _mm256_set1_epi32(-1));
+    }
+    const size_t rest = field.count % kLanes;
+    if (rest != 0) {
+        Particle copy[kLanes] = {};
+        std::memcpy(copy, p, rest * sizeof(Particle));
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        eight(copy, _mm256_cmpgt_epi32(Splat(static_cast<int32_t>(rest)), lane));
+        DrawAll(q, c);  // the queue points into the copy
+        std::memcpy(p, copy, rest * sizeof(Particle));
+    }
+    DrawAll(q, c);
 }
 
 template <bool kHeld>
@@ -367,23 +379,11 @@ void Attract(const ParticleField& field, const Canvas& canvas, int32_t attractor
     uint32_t sink;
     const CanvasLanes c = LanesOf(canvas, sink);
     const AttractorLanes a = LanesOf(attractorX, attractorY);
-    const __m256i all = _mm256_set1_epi32(-1);
     DrawQueue q;
     q.queued = q.drawn = q.homeRun = 0;
-    Particle* p = field.particles;
-    const size_t groups = field.count / kLanes;
-    for (size_t g = 0; g < groups; ++g, p += kLanes) {
-        if (g + kPrefetchAhead / kLanes < groups) Prefetch(p + kPrefetchAhead);
-        AttractEight<kHeld>(q, p, c, a, all);
-    }
-    const size_t rest = field.count % kLanes;
-    if (rest != 0) {
-        Tail t = TailOf(p, rest);
-        AttractEight<kHeld>(q, t.copy, c, a, t.valid);
-        DrawAll(q, c);
-        std::memcpy(p, t.copy, rest * sizeof(Particle));
-    }
-    DrawAll(q, c);
+    ForEachGroup(field, q, c, [&](Particle* p, __m256i valid) VANTREL_INLINE_LAMBDA {
+        AttractEight<kHeld>(q, p, c, a, valid);
+    });
 }
 
 // A field of more than 2^32 pixels would overflow the 32-bit pixel index of
@@ -436,21 +436,11 @@ bool Avx2StepHoming(const ParticleField& field, const Canvas& canvas) {
     __m256i allHome = all;
     DrawQueue q;
     q.queued = q.drawn = q.homeRun = 0;
-    Particle* p = field.particles;
-    const size_t groups = field.count / kLanes;
-    for (size_t g = 0; g < groups; ++g, p += kLanes) {
-        if (g + kPrefetchAhead / kLanes < groups) Prefetch(p + kPrefetchAhead);
-        allHome = _mm256_and_si256(allHome, HomeEight(q, p, c, all));
-    }
-    const size_t rest = field.count % kLanes;
-    if (rest != 0) {
-        Tail t = TailOf(p, rest);
-        const __m256i home = HomeEight(q, t.copy, c, t.valid);
-        DrawAll(q, c);
-        allHome = _mm256_and_si256(allHome, _mm256_or_si256(home, _mm256_andnot_si256(t.valid, all)));
-        std::memcpy(p, t.copy, rest * sizeof(Particle));
-    }
-    DrawAll(q, c);
+    ForEachGroup(field, q, c, [&](Particle* p, __m256i valid) VANTREL_INLINE_LAMBDA {
+        // A lane past the end of the field counts as home.
+        const __m256i home = _mm256_or_si256(HomeEight(q, p, c, valid), _mm256_xor_si256(valid, all));
+        allHome = _mm256_and_si256(allHome, home);
+    });
     // Whoever reads the canvas next, in this thread or another, sees the
     // stores that bypassed the cache.
     _mm_sfence();
