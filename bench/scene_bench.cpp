@@ -14,12 +14,15 @@
 //   homing, settled  StepHoming, every particle home   floor: read the field
 //
 // The floors stream the same bytes with 32-byte loads and stores (16-byte
-// ones without AVX2) and do nothing else. Each figure is the median of the
-// repetitions asked for on the command line (scripts/bench asks for 5).
+// ones without AVX2) and do nothing else. Each operation is timed in rounds,
+// the floor and every kernel set once in each; a time is the median over the
+// rounds, and a ratio the median of the rounds' own ratios, so that a change
+// in what the rest of a shared machine does moves both sides of it alike.
 #include <benchmark/benchmark.h>
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -84,7 +87,7 @@ struct Stage {
     int32_t attractorY = 0;
 };
 
-// One stage per size, each built once: repetitions run interleaved across sizes.
+// One stage per size, each built once.
 Stage stages[std::size(kSizes)];
 Stage* stage = nullptr;
 
@@ -284,15 +287,14 @@ void RunFloor(const char* floorName) {
     }
 }
 
+// Milliseconds one run of body takes from the state op starts from.
 template <typename Body>
-void TimeFrames(benchmark::State& state, Operation startFrom, Body body) {
-    for (auto _ : state) {
-        StartFrom(startFrom);
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        const auto stop = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
-    }
+double TimeOnce(Operation startFrom, Body body) {
+    StartFrom(startFrom);
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    const auto stop = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::milli>(stop - start).count();
 }
 
 std::string FieldsOf(const CanvasMemory& pixels, const std::vector<Particle>& particles) {
@@ -328,67 +330,82 @@ void CheckAgreement(const ScreenSize& s) {
                     SizeName(s).c_str());
 }
 
-void RegisterAll(const KernelList& kernels) {
-    for (const ScreenSize& s : kSizes) {
-        const std::string size = SizeName(s);
-        for (const OperationInfo& info : kOperations) {
-            for (size_t i = 0; i < kernels.count; ++i) {
-                const SceneKernels* k = kernels.sets[i];
-                benchmark::RegisterBenchmark((size + "/" + info.name + "/" + k->name).c_str(),
-                                             [s, info, k](benchmark::State& state) {
-                                                 PrepareStage(s);
-                                                 if (info.op == Operation::kHomingSettled) {
-                                                     Restore(stage->flyingPixels, stage->settledParticles);
-                                                 }
-                                                 TimeFrames(state, info.op, [&] { Run(info.op, *k); });
-                                             })
-                    ->UseManualTime()
-                    ->Unit(benchmark::kMillisecond);
+// The times of one operation at one size, a round at a time: in each round
+// the floor and every kernel set run once, each from the same saved state, so
+// that a ratio compares runs made moments apart, under the same load from the
+// rest of the machine.
+struct Rounds {
+    std::vector<double> floorMs;
+    std::vector<std::vector<double>> setMs;  // in the order of RunnableKernels
+};
+
+std::map<std::string, Rounds> measured;  // by size/operation
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t half = v.size() / 2;
+    return v.size() % 2 ? v[half] : (v[half - 1] + v[half]) / 2;
+}
+
+// The median over the rounds of top[i] / bottom[i].
+double MedianRatio(const std::vector<double>& top, const std::vector<double>& bottom) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < top.size() && i < bottom.size(); ++i) ratios.push_back(top[i] / bottom[i]);
+    return Median(ratios);
+}
+
+void MeasureRounds(benchmark::State& state, const ScreenSize& s, const OperationInfo& info,
+                   const KernelList& kernels) {
+    PrepareStage(s);
+    if (info.op == Operation::kHomingSettled) Restore(stage->flyingPixels, stage->settledParticles);
+    Rounds& r = measured[SizeName(s) + "/" + info.name];
+    r = Rounds{};
+    r.setMs.resize(kernels.count);
+    const size_t contenders = kernels.count + 1;  // the floor, then the sets
+    size_t round = 0;
+    for (auto _ : state) {
+        double total = 0;
+        // Each round starts with the next contender, so that none always runs first.
+        for (size_t k = 0; k < contenders; ++k) {
+            const size_t who = (round + k) % contenders;
+            if (who == 0) {
+                total += r.floorMs.emplace_back(TimeOnce(info.op, [&] { RunFloor(info.floorName); }));
+            } else {
+                const SceneKernels& set = *kernels.sets[who - 1];
+                total += r.setMs[who - 1].emplace_back(TimeOnce(info.op, [&] { Run(info.op, set); }));
             }
         }
-        for (const char* floorName : {"canvas_rewrite", "field_rewrite", "field_read"}) {
-            const std::string name = floorName;
-            // Each floor starts from the state its operations start from.
-            const Operation like = name == "canvas_rewrite"  ? Operation::kFade
-                                   : name == "field_rewrite" ? Operation::kFreeFrame
-                                                             : Operation::kHomingSettled;
-            benchmark::RegisterBenchmark((size + "/floor/" + name).c_str(),
-                                         [s, like, floorName](benchmark::State& state) {
-                                             PrepareStage(s);
-                                             TimeFrames(state, like, [&] { RunFloor(floorName); });
+        state.SetIterationTime(total / 1000);
+        ++round;
+    }
+    state.counters[std::string("floor_ms")] = Median(r.floorMs);
+    for (size_t i = 0; i < kernels.count; ++i) {
+        state.counters[std::string(kernels.sets[i]->name) + "_ms"] = Median(r.setMs[i]);
+    }
+}
+
+// Rounds per operation: enough for steady medians, few enough that the 4K
+// frames, whose rounds take half a second, finish in seconds. A fade takes a
+// fifth of a millisecond at 1920x1080, where a passing disturbance weighs
+// more: it gets more rounds.
+int RoundsOf(Operation op) {
+    return op == Operation::kFade ? 101 : 25;
+}
+
+void RegisterAll(const KernelList& kernels) {
+    for (const ScreenSize& s : kSizes) {
+        for (const OperationInfo& info : kOperations) {
+            benchmark::RegisterBenchmark((SizeName(s) + "/" + info.name).c_str(),
+                                         [s, info, kernels](benchmark::State& state) {
+                                             MeasureRounds(state, s, info, kernels);
                                          })
                 ->UseManualTime()
+                ->Iterations(RoundsOf(info.op))
                 ->Unit(benchmark::kMillisecond);
         }
     }
 }
-
-// Keeps the time of every run, the median where there are repetitions.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    RecordingReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const std::string name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median") medians[name] = run.GetAdjustedRealTime();
-            } else if (!run.error_occurred) {
-                singles[name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-    double Milliseconds(const std::string& name) const {
-        const auto median = medians.find(name);
-        if (median != medians.end()) return median->second;
-        const auto single = singles.find(name);
-        return single != singles.end() ? single->second : 0.0;
-    }
-
-private:
-    std::map<std::string, double> medians;
-    std::map<std::string, double> singles;
-};
 
 struct Goal {
     Operation op;
@@ -402,12 +419,12 @@ const Goal kGoals[] = {
     {Operation::kHomingSettled, 0, 1.2},
 };
 
-void PrintRatios(const RecordingReporter& r, const KernelList& kernels) {
-    const SceneKernels* best = kernels.sets[kernels.count - 1];
+void PrintRatios(const KernelList& kernels) {
+    const size_t best = kernels.count - 1;
     std::printf(
-        "\nRatios, one core (reference / kernel: how many times faster; kernel / floor: how far from "
-        "the memory floor). Goals are checked for %s.\n",
-        best->name);
+        "\nMedians over the rounds, one core (reference / kernel: how many times faster; kernel / floor: "
+        "how far from the memory floor). Goals are checked for %s.\n",
+        kernels.sets[best]->name);
     for (const ScreenSize& s : kSizes) {
         const std::string size = SizeName(s);
         std::printf("\n%-18s %10s", size.c_str(), "floor ms");
@@ -419,33 +436,30 @@ void PrintRatios(const RecordingReporter& r, const KernelList& kernels) {
             std::printf(" %15s", (std::string(kernels.sets[i]->name) + "/floor").c_str());
         std::printf("  floor\n");
         for (const OperationInfo& info : kOperations) {
-            const double floor = r.Milliseconds(size + "/floor/" + info.floorName);
-            const double reference = r.Milliseconds(size + "/" + info.name + "/reference");
-            std::printf("%-18s %10.2f", info.name, floor);
-            for (size_t i = 0; i < kernels.count; ++i) {
-                std::printf(" %10.2f", r.Milliseconds(size + "/" + info.name + "/" + kernels.sets[i]->name));
-            }
-            for (size_t i = 1; i < kernels.count; ++i) {
-                std::printf(" %12.2fx",
-                            reference / r.Milliseconds(size + "/" + info.name + "/" + kernels.sets[i]->name));
-            }
-            for (size_t i = 1; i < kernels.count; ++i) {
-                std::printf(" %14.2fx",
-                            r.Milliseconds(size + "/" + info.name + "/" + kernels.sets[i]->name) / floor);
-            }
+            const auto found = measured.find(size + "/" + info.name);
+            if (found == measured.end()) continue;
+            const Rounds& r = found->second;
+            std::printf("%-18s %10.2f", info.name, Median(r.floorMs));
+            for (size_t i = 0; i < kernels.count; ++i) std::printf(" %10.2f", Median(r.setMs[i]));
+            for (size_t i = 1; i < kernels.count; ++i)
+                std::printf(" %12.2fx", MedianRatio(r.setMs[0], r.setMs[i]));
+            for (size_t i = 1; i < kernels.count; ++i)
+                std::printf(" %14.2fx", MedianRatio(r.setMs[i], r.floorMs));
             std::printf("  %s\n", info.floorName);
         }
         for (const Goal& g : kGoals) {
             const OperationInfo& info = kOperations[static_cast<int>(g.op)];
-            const double t = r.Milliseconds(size + "/" + info.name + "/" + best->name);
+            const auto found = measured.find(size + "/" + info.name);
+            if (found == measured.end()) continue;
+            const Rounds& r = found->second;
             if (g.fasterThanReference > 0) {
-                const double speedup = r.Milliseconds(size + "/" + info.name + "/reference") / t;
+                const double speedup = MedianRatio(r.setMs[0], r.setMs[best]);
                 std::printf("  goal %-18s >= %.1fx faster than reference: %5.2fx %s\n", info.name,
                             g.fasterThanReference, speedup,
                             speedup >= g.fasterThanReference ? "met" : "MISSED");
             }
             if (g.withinFloor > 0) {
-                const double ratio = t / r.Milliseconds(size + "/floor/" + info.floorName);
+                const double ratio = MedianRatio(r.setMs[best], r.floorMs);
                 std::printf("  goal %-18s <= %.1fx of the %s floor: %5.2fx %s\n", info.name, g.withinFloor,
                             info.floorName, ratio, ratio <= g.withinFloor ? "met" : "MISSED");
             }
@@ -463,9 +477,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < kernels.count; ++i) std::printf(" %s", kernels.sets[i]->name);
     std::printf(" (the program runs %s)\n", ActiveKernels().name);
     RegisterAll(kernels);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter, kernels);
+    benchmark::RunSpecifiedBenchmarks();
+    PrintRatios(kernels);
     benchmark::Shutdown();
     return 0;
 }
