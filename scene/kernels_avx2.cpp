@@ -466,21 +466,25 @@ VANTREL_INLINE __m256i FadeBytes(const FadeTables& t, __m256i v) {
     return _mm256_sub_epi8(_mm256_sub_epi8(v, eighth), bits);
 }
 
+// How far ahead of the fade the canvas is requested from memory, in pixels
+// (2 KB): a canvas larger than the caches streams from memory, and the
+// hardware alone does not run far enough ahead of a loop with this much work.
+constexpr size_t kFadePrefetchAhead = 512;
+
 void Avx2FadeCanvas(const Canvas& canvas) {
     const size_t count = static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height);
     uint32_t* pixels = canvas.pixels;
     const FadeTables t = MakeFadeTables();
     size_t i = 0;
-    for (; i + 32 <= count; i += 32) {
+    for (; i + 16 <= count; i += 16) {  // a 64-byte line at a time
+        if (i + kFadePrefetchAhead < count) {
+            _mm_prefetch(reinterpret_cast<const char*>(pixels + i + kFadePrefetchAhead), _MM_HINT_T0);
+        }
         __m256i* at = reinterpret_cast<__m256i*>(pixels + i);
         const __m256i a = _mm256_loadu_si256(at);
         const __m256i b = _mm256_loadu_si256(at + 1);
-        const __m256i c = _mm256_loadu_si256(at + 2);
-        const __m256i d = _mm256_loadu_si256(at + 3);
         _mm256_storeu_si256(at, FadeBytes(t, a));
         _mm256_storeu_si256(at + 1, FadeBytes(t, b));
-        _mm256_storeu_si256(at + 2, FadeBytes(t, c));
-        _mm256_storeu_si256(at + 3, FadeBytes(t, d));
     }
     for (; i < count; ++i) {
         const uint32_t v = pixels[i];
