@@ -379,7 +379,7 @@ void MeasureRounds(benchmark::State& state, const ScreenSize& s, const Operation
         state.SetIterationTime(total / 1000);
         ++round;
     }
-    state.counters[std::string("floor_ms")] = Median(r.floorMs);
+    state.counters["floor_ms"] = Median(r.floorMs);
     for (size_t i = 0; i < kernels.count; ++i) {
         state.counters[std::string(kernels.sets[i]->name) + "_ms"] = Median(r.setMs[i]);
     }
