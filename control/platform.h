@@ -1,11 +1,12 @@
 // The only place in control/ that knows which platform it is on.
 //
-// On Windows this is <windows.h>. Elsewhere it declares the few types,
-// constants and calls the frame controller uses, with the meaning it relies
-// on; the native tests link a stand-in that implements them.
+// On Windows this is <windows.h>. Elsewhere, and in the unit tests' own build
+// of the controller on Windows (VANTREL_STANDIN_PLATFORM), it declares the few
+// types, constants and calls the frame controller uses, with the meaning it
+// relies on; the tests link a stand-in that implements them.
 #pragma once
 
-#if defined(_WIN32)
+#if defined(_WIN32) && !defined(VANTREL_STANDIN_PLATFORM)
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
