@@ -77,27 +77,27 @@ TEST_F(Controller, EachFrameMakesItsPlatformCallsInOrder) {
         HDC target;
         std::vector<std::string> log;
     };
-    const std::string present[] = {
-        "SelectObject(memory, canvas) = stock",
-        "BitBlt(window, 0, 0, 8, 6, memory[canvas], 0, 0, SRCCOPY)",
-        "BitBlt(paint, 0, 0, 8, 6, memory[canvas], 0, 0, SRCCOPY)",
-        "SelectObject(memory, stock) = canvas",
-        "DeleteDC(memory[stock]) = 1",
-    };
+    const std::string selectCanvas = "SelectObject(memory, canvas) = stock";
+    const std::string copyToWindow = "BitBlt(window, 0, 0, 8, 6, memory[canvas], 0, 0, SRCCOPY)";
+    const std::string copyToPaint = "BitBlt(paint, 0, 0, 8, 6, memory[canvas], 0, 0, SRCCOPY)";
+    const std::string restoreStock = "SelectObject(memory, stock) = canvas";
+    const std::string deleteMemory = "DeleteDC(memory[stock]) = 1";
     const Case cases[] = {
         {"first free frame: a sample, no label", 0, 0, 0, fake::FakeWindowDC(),
          {"GetTickCount() = 50000", "GetTickCount() = 50000", "GetCursorPos() = {3, 1}",
-          "CreateCompatibleDC(window) = memory", present[0], present[1], present[3], present[4]}},
+          "CreateCompatibleDC(window) = memory", selectCanvas, copyToWindow, restoreStock,
+          deleteMemory}},
         {"free frame with a label", 0, 63, 49500, fake::FakePaintDC(),
          {"GetTickCount() = 50000", "GetCursorPos() = {3, 1}", "wsprintfW(\"%dFPS\") = \"63FPS\"",
-          "CreateCompatibleDC(paint) = memory", present[0], "lstrlenW(\"63FPS\") = 5",
-          "TextOutW(memory[canvas], 0, 0, \"63FPS\", 5)", present[2], present[3], present[4]}},
+          "CreateCompatibleDC(paint) = memory", selectCanvas, "lstrlenW(\"63FPS\") = 5",
+          "TextOutW(memory[canvas], 0, 0, \"63FPS\", 5)", copyToPaint, restoreStock,
+          deleteMemory}},
         {"homing frame", 50, 63, 49500, fake::FakePaintDC(),
-         {"GetTickCount() = 50000", "CreateCompatibleDC(paint) = memory", present[0], present[2],
-          present[3], present[4]}},
+         {"GetTickCount() = 50000", "CreateCompatibleDC(paint) = memory", selectCanvas,
+          copyToPaint, restoreStock, deleteMemory}},
         {"last homing frame", 1, 63, 49500, fake::FakeWindowDC(),
-         {"GetTickCount() = 50000", "CreateCompatibleDC(window) = memory", present[0], present[1],
-          present[3], present[4], "PostQuitMessage(0)"}},
+         {"GetTickCount() = 50000", "CreateCompatibleDC(window) = memory", selectCanvas,
+          copyToWindow, restoreStock, deleteMemory, "PostQuitMessage(0)"}},
     };
     for (const Case& c : cases) {
         MakeScreen(8, 6);
@@ -243,7 +243,7 @@ TEST_F(Controller, ExtremePointerAndAttractorWrapWithoutTrapping) {
         {true, 0, 0, {INT32_MIN, INT32_MAX}, INT32_MIN, 6 - INT32_MAX},
         // INT32_MIN - 9 wraps to 2147483639; INT32_MIN + 6 - 9 wraps to 2147483645.
         {false, -1, -1, {INT32_MIN, INT32_MIN}, 214748363, 214748364},
-        // INT32_MIN + INT32_MAX - 8 = -9, and 6 - INT32_MAX + INT32_MAX - 8 = -2: both truncate to 0.
+        // INT32_MIN + INT32_MAX - 8 = -9 and 6 - INT32_MAX + INT32_MAX - 8 = -2 truncate to 0.
         {false, INT32_MAX, INT32_MAX, {INT32_MIN, INT32_MAX}, 0, 0},
         // INT32_MAX + INT32_MIN = -1 gives 0; 6 + INT32_MIN = -2147483642 gives -214748364.
         {false, INT32_MIN, INT32_MIN, {INT32_MAX, 0}, 0, -214748364},
