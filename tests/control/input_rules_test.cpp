@@ -78,7 +78,8 @@ TEST_F(Controller, ShortClickRunsTheHomingToItsEndThenQuits) {
         ++frames;
     }
     EXPECT_EQ(fake::platform.quitRequests, 1);
-    EXPECT_LE(frames, kHomingFrames);
+    // 500 pixels out: 450, 405, 364, ... 1, 0 in 43 moves; all count home in the 44th pass.
+    EXPECT_EQ(frames, 44);
     EXPECT_EQ(scene.homingFrames, -1);  // everything came home before the count ran out
     for (const Particle& p : particles) {
         EXPECT_EQ(p.x, p.homeX);
