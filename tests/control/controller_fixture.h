@@ -59,7 +59,7 @@ protected:
                                         fake::platform.log + fake::platform.logLength);
     }
 
-    // The text of the label drawn in the log, empty when none was.
+    // The label the logged frame drew, empty when it drew none.
     static std::string Label() {
         for (const std::string& line : Log()) {
             if (line.rfind("TextOutW(", 0) != 0) continue;
