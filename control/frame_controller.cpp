@@ -1,5 +1,7 @@
 #include "frame_controller.h"
 
+#include <climits>
+
 #include "wrap_math.h"
 
 SceneState scene;
@@ -70,6 +72,9 @@ static void RunFreeFrame(FrameTarget target) {
     MoveAttractor();
     StepAttraction(field, canvas, scene.attractorX, scene.attractorY, scene.buttonHeld);
     WCHAR text[16];
+    // The longest label is that of INT_MIN, and it must fit with its terminating zero.
+    static_assert(INT_MIN == -2147483647 - 1 && sizeof(text) >= sizeof(L"-2147483648FPS"),
+                  "the label buffer holds \"%dFPS\" of any int");
     const WCHAR* label = nullptr;  // none until the first whole sample
     if (scene.shownFps != 0) {
         wsprintfW(text, L"%dFPS", static_cast<int>(scene.shownFps));

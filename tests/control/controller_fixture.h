@@ -10,12 +10,15 @@
 #include "fake_platform.h"
 #include "frame_controller.h"
 
+constexpr uint32_t kGrey = 0x00808080u;          // every pixel of the captured picture
+constexpr uint32_t kGreyFadedOnce = 0x00707070u;  // 128 -> 16 + 32 + 64 = 112
+
 class Controller : public ::testing::Test {
 protected:
     void SetUp() override { MakeScreen(8, 6); }
 
     void MakeScreen(int32_t width, int32_t height) {
-        pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0x00808080u);
+        pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), kGrey);
         particles.assign(pixels.size(), Particle{});
         screenWidth = width;
         screenHeight = height;
@@ -33,7 +36,15 @@ protected:
         for (Particle& p : particles) p.x += 500;
     }
 
-    void Frame() { RunFrame(fake::FakeWindowDC()); }
+    Particle& ParticleAt(int32_t column, int32_t row) {
+        return particles[static_cast<size_t>(row * screenWidth + column)];
+    }
+
+    // One frame, with the log cleared before it: afterwards it holds that frame's calls.
+    void Frame(HDC target = fake::FakeWindowDC()) {
+        fake::ClearLog();
+        RunFrame(target);
+    }
 
     void Frames(int count, uint32_t msEach = 0) {
         for (int i = 0; i < count; ++i) {
@@ -42,9 +53,20 @@ protected:
         }
     }
 
-    // The label of the last presentation, empty when none was drawn.
-    static std::wstring Label() {
-        return fake::platform.last.labelDrawn ? std::wstring(fake::platform.last.label) : L"";
+    static std::vector<std::string> Log() {
+        EXPECT_EQ(fake::platform.logDropped, 0) << "the log was too short";
+        return std::vector<std::string>(fake::platform.log,
+                                        fake::platform.log + fake::platform.logLength);
+    }
+
+    // The label the logged frame drew, empty when it drew none.
+    static std::string Label() {
+        for (const std::string& line : Log()) {
+            if (line.rfind("TextOutW(", 0) != 0) continue;
+            const size_t open = line.find('"');
+            return line.substr(open + 1, line.find('"', open + 1) - open - 1);
+        }
+        return "";
     }
 
     void Click(uint32_t heldMs) {

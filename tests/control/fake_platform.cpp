@@ -1,14 +1,16 @@
 #include "fake_platform.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cwchar>
 
 struct HDC__ {
-    bool live;
+    const char* name;
+    bool deletable;  // a live memory DC
     HGDIOBJ selected;
 };
 struct HGDIOBJ__ {
-    int id;
+    const char* name;
 };
 
 namespace fake {
@@ -16,102 +18,167 @@ namespace fake {
 Platform platform;
 
 namespace {
-HDC__ windowDC = {true, nullptr};
+
+HGDIOBJ__ bitmap = {"canvas"};
+HGDIOBJ__ stockBitmap = {"stock"};
+HDC__ windowDC = {"window", false, nullptr};
+HDC__ paintDC = {"paint", false, nullptr};
 HDC__ memoryDCs[4];
-HGDIOBJ__ bitmap = {1};
-HGDIOBJ__ stockBitmap = {2};  // what a new memory DC holds until something is selected
 int nextMemoryDC = 0;
+
+const char* Name(HDC dc) { return dc != nullptr ? dc->name : "null"; }
+const char* Name(HGDIOBJ object) { return object != nullptr ? object->name : "null"; }
+
+// "name[object]": a DC with the object it holds.
+struct Holding {
+    char text[32];
+};
+Holding DescribeHolding(HDC dc) {
+    Holding h;
+    if (dc == nullptr) {
+        snprintf(h.text, sizeof h.text, "null");
+    } else {
+        snprintf(h.text, sizeof h.text, "%s[%s]", Name(dc), Name(dc->selected));
+    }
+    return h;
+}
+
+// The first length characters of text, quoted; a zero shows as \0, anything
+// beyond plain ASCII as ?, and text longer than fits is cut with ...
+struct Quoted {
+    char text[40];
+};
+Quoted Quote(const WCHAR* text, int length) {
+    constexpr int kShown = 24;
+    Quoted q;
+    int out = 0;
+    q.text[out++] = '"';
+    for (int i = 0; i < length && i < kShown; ++i) {
+        const WCHAR c = text[i];
+        if (c == 0) {
+            q.text[out++] = '\\';
+            q.text[out++] = '0';
+        } else {
+            q.text[out++] = c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+        }
+    }
+    if (length > kShown) {
+        for (int i = 0; i < 3; ++i) q.text[out++] = '.';
+    }
+    q.text[out++] = '"';
+    q.text[out] = '\0';
+    return q;
+}
+
+Quoted Quote(const WCHAR* text) { return Quote(text, static_cast<int>(wcslen(text))); }
+
+__attribute__((format(printf, 1, 2))) void Record(const char* format, ...) {
+    if (platform.logLength == kLogCapacity) {
+        ++platform.logDropped;
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    vsnprintf(platform.log[platform.logLength++], kLineLength, format, args);
+    va_end(args);
+}
+
 }  // namespace
 
 void Reset() {
     platform = Platform{};
     nextMemoryDC = 0;
-    for (HDC__& dc : memoryDCs) dc = HDC__{false, nullptr};
+    for (HDC__& dc : memoryDCs) dc = HDC__{"memory", false, nullptr};
+    windowDC.selected = nullptr;
+    paintDC.selected = nullptr;
+}
+
+void ClearLog() {
+    platform.logLength = 0;
+    platform.logDropped = 0;
 }
 
 HGDIOBJ FakeBitmap() { return &bitmap; }
 HDC FakeWindowDC() { return &windowDC; }
+HDC FakePaintDC() { return &paintDC; }
 
 }  // namespace fake
 
 using fake::platform;
 
-DWORD GetTickCount() { return platform.tick; }
+DWORD GetTickCount() {
+    fake::Record("GetTickCount() = %u", platform.tick);
+    return platform.tick;
+}
 
 BOOL GetCursorPos(POINT* point) {
-    if (!platform.cursorReadable) return 0;
+    if (!platform.cursorReadable) {
+        fake::Record("GetCursorPos() = 0");
+        return 0;
+    }
     *point = platform.cursor;
+    fake::Record("GetCursorPos() = {%d, %d}", point->x, point->y);
     return 1;
 }
 
 void PostQuitMessage(int exitCode) {
     ++platform.quitRequests;
-    platform.lastExitCode = exitCode;
+    fake::Record("PostQuitMessage(%d)", exitCode);
 }
 
 int wsprintfW(WCHAR* buffer, const WCHAR* format, ...) {
     va_list args;
     va_start(args, format);
-    const int length = vswprintf(buffer, 1024, format, args);
+    const int length = vswprintf(buffer, 1024, format, args);  // wsprintfW's own limit
     va_end(args);
+    fake::Record("wsprintfW(%s) = %s", fake::Quote(format).text, fake::Quote(buffer).text);
     return length;
 }
 
-int lstrlenW(const WCHAR* text) { return static_cast<int>(wcslen(text)); }
+int lstrlenW(const WCHAR* text) {
+    const int length = static_cast<int>(wcslen(text));
+    fake::Record("lstrlenW(%s) = %d", fake::Quote(text).text, length);
+    return length;
+}
 
 HDC CreateCompatibleDC(HDC dc) {
-    HDC memory = &fake::memoryDCs[fake::nextMemoryDC++ % 4];
-    *memory = HDC__{true, &fake::stockBitmap};
-    ++platform.presentations;
-    ++platform.liveMemoryDCs;
-    platform.last = fake::Presentation{};
-    platform.last.memoryDC = memory;
-    platform.last.memoryDCSource = dc;
+    HDC memory = &fake::memoryDCs[fake::nextMemoryDC];
+    fake::nextMemoryDC = (fake::nextMemoryDC + 1) % 4;
+    *memory = HDC__{"memory", true, &fake::stockBitmap};
+    fake::Record("CreateCompatibleDC(%s) = %s", fake::Name(dc), fake::Name(memory));
     return memory;
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     HGDIOBJ previous = dc->selected;
     dc->selected = object;
+    fake::Record("SelectObject(%s, %s) = %s", fake::Name(dc), fake::Name(object),
+                 fake::Name(previous));
     return previous;
 }
 
 BOOL TextOutW(HDC dc, int x, int y, const WCHAR* text, int length) {
-    fake::Presentation& p = platform.last;
-    p.labelDrawn = true;
-    const int kept = length < 31 ? length : 31;
-    for (int i = 0; i < kept; ++i) p.label[i] = text[i];
-    p.label[kept] = L'\0';
-    p.labelX = x;
-    p.labelY = y;
-    p.objectUnderLabel = dc->selected;
+    fake::Record("TextOutW(%s, %d, %d, %s, %d)", fake::DescribeHolding(dc).text, x, y,
+                 fake::Quote(text, length).text, length);
     return 1;
 }
 
 BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
             DWORD rop) {
-    fake::Presentation& p = platform.last;
-    p.blitted = true;
-    p.blitTarget = target;
-    p.blitX = x;
-    p.blitY = y;
-    p.blitWidth = width;
-    p.blitHeight = height;
-    p.blitSource = source;
-    p.blitSourceX = sourceX;
-    p.blitSourceY = sourceY;
-    p.blitRop = rop;
-    p.objectUnderBlit = source->selected;
+    char ropName[16];
+    if (rop == SRCCOPY) {
+        snprintf(ropName, sizeof ropName, "SRCCOPY");
+    } else {
+        snprintf(ropName, sizeof ropName, "0x%08X", rop);
+    }
+    fake::Record("BitBlt(%s, %d, %d, %d, %d, %s, %d, %d, %s)", fake::Name(target), x, y, width,
+                 height, fake::DescribeHolding(source).text, sourceX, sourceY, ropName);
     return 1;
 }
 
 BOOL DeleteDC(HDC dc) {
-    if (!dc->live) return 0;
-    dc->live = false;
-    --platform.liveMemoryDCs;
-    if (dc == platform.last.memoryDC) {
-        platform.last.deleted = true;
-        platform.last.restoredBeforeDelete = dc->selected == &fake::stockBitmap;
-    }
-    return 1;
+    const BOOL deleted = dc != nullptr && dc->deletable;
+    fake::Record("DeleteDC(%s) = %d", fake::DescribeHolding(dc).text, deleted);
+    if (deleted) dc->deletable = false;
+    return deleted;
 }

@@ -1,7 +1,10 @@
 // A stand-in for the few platform calls the frame controller makes, for the
-// native tests: the test sets the clock and the pointer, and reads back the
-// quit requests and what the last presentation did. It never allocates, so a
-// frame's allocations can be counted around it.
+// native tests: the test sets the clock and the pointer, and reads back every
+// call made since the log was last cleared, in order, each as one line with
+// the arguments that matter. Handles print by name: window, paint, memory (a
+// DC CreateCompatibleDC made), canvas (the canvas bitmap), stock (what a new
+// memory DC holds); memory[canvas] is the memory DC with the canvas selected.
+// The calls never allocate, so a frame's allocations can be counted around it.
 #pragma once
 
 #include <cstdint>
@@ -10,37 +13,25 @@
 
 namespace fake {
 
-struct Presentation {
-    HDC memoryDC = nullptr;         // what CreateCompatibleDC returned
-    HDC memoryDCSource = nullptr;   // the DC it was made compatible with
-    bool labelDrawn = false;
-    WCHAR label[32] = {};
-    int labelX = -1, labelY = -1;
-    HGDIOBJ objectUnderLabel = nullptr;  // selected in the memory DC when the text was drawn
-    bool blitted = false;
-    HDC blitTarget = nullptr, blitSource = nullptr;
-    int blitX = -1, blitY = -1, blitWidth = 0, blitHeight = 0, blitSourceX = -1, blitSourceY = -1;
-    DWORD blitRop = 0;
-    HGDIOBJ objectUnderBlit = nullptr;
-    bool deleted = false;
-    bool restoredBeforeDelete = false;   // the DC's own object was back in it when deleted
-};
+constexpr int kLogCapacity = 32;  // a frame makes a dozen calls
+constexpr int kLineLength = 96;
 
 struct Platform {
     uint32_t tick = 0;
     bool cursorReadable = true;
     POINT cursor = {0, 0};
-    int quitRequests = 0;
-    int lastExitCode = -1;
-    int presentations = 0;           // presentations begun (CreateCompatibleDC calls)
-    int liveMemoryDCs = 0;           // created and not yet deleted
-    Presentation last;
+    int quitRequests = 0;  // every PostQuitMessage since Reset, log cleared or not
+    char log[kLogCapacity][kLineLength] = {};
+    int logLength = 0;
+    int logDropped = 0;    // calls made once the log was full
 };
 
 extern Platform platform;
 
 void Reset();
-HGDIOBJ FakeBitmap();  // a handle that stands for the canvas bitmap
-HDC FakeWindowDC();    // a handle that stands for the window's device context
+void ClearLog();
+HGDIOBJ FakeBitmap();  // stands for the canvas bitmap
+HDC FakeWindowDC();    // stands for the window's device context
+HDC FakePaintDC();     // stands for the one BeginPaint returns
 
 }  // namespace fake

@@ -5,17 +5,22 @@ namespace {
 TEST_F(Controller, EveryKeyTogglesTheHomingAndEscapeAlsoQuits) {
     const WPARAM keys[] = {'A', ' ', 0x0D, 0x70 /* F1 */, 0x25 /* left arrow */, VK_ESCAPE};
     for (WPARAM key : keys) {
+        const std::vector<std::string> quit =
+            key == VK_ESCAPE ? std::vector<std::string>{"PostQuitMessage(0)"}
+                             : std::vector<std::string>{};
         scene.homingFrames = 0;
+        fake::ClearLog();
         OnKeyDown(key);
         EXPECT_EQ(scene.homingFrames, kHomingFrames) << key;
+        EXPECT_EQ(Log(), quit) << key;
         OnKeyDown(key);  // a repeated key-down cancels it again
         EXPECT_EQ(scene.homingFrames, 0) << key;
         scene.homingFrames = -1;
+        fake::ClearLog();
         OnKeyDown(key);
         EXPECT_EQ(scene.homingFrames, 0) << key;
+        EXPECT_EQ(Log(), quit) << key;
     }
-    EXPECT_EQ(fake::platform.quitRequests, 3);
-    EXPECT_EQ(fake::platform.lastExitCode, 0);
 }
 
 TEST_F(Controller, ReleaseAfterMoreThanASecondIsALongPress) {
@@ -73,7 +78,8 @@ TEST_F(Controller, ShortClickRunsTheHomingToItsEndThenQuits) {
         ++frames;
     }
     EXPECT_EQ(fake::platform.quitRequests, 1);
-    EXPECT_LE(frames, kHomingFrames);
+    // 500 pixels out: 450, 405, 364, ... 1, 0 in 43 moves; all count home in the 44th pass.
+    EXPECT_EQ(frames, 44);
     EXPECT_EQ(scene.homingFrames, -1);  // everything came home before the count ran out
     for (const Particle& p : particles) {
         EXPECT_EQ(p.x, p.homeX);
