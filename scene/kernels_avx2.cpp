@@ -38,6 +38,13 @@ constexpr size_t kHomeOffset = offsetof(Particle, homeX);  // homeX, homeY, x, y
 constexpr size_t kMotionOffset = offsetof(Particle, x);    // x, y, vx, vy
 static_assert(kMotionOffset + 16 <= kStride && kHomeOffset + 16 <= kStride,
               "a row of four fields stays inside its particle");
+// The rows read four neighbouring fields at once (homeX to y, x to vy, y to
+// color), so the seven fields must lie in this order with no gap between them.
+static_assert(offsetof(Particle, homeX) == 0 && offsetof(Particle, homeY) == 4 &&
+                  offsetof(Particle, x) == 8 && offsetof(Particle, y) == 12 &&
+                  offsetof(Particle, vx) == 16 && offsetof(Particle, vy) == 20 &&
+                  offsetof(Particle, color) == 24,
+              "the particle fields are homeX, homeY, x, y, vx, vy, color, 4 bytes apart");
 
 // How far ahead of the particle being moved the field is requested from
 // memory, in particles (5 KB); anything from 96 to 256 measured the same.
@@ -226,8 +233,10 @@ VANTREL_INLINE void Draw(DrawQueue& q, const CanvasLanes& c, const Particle* p, 
     if (q.queued - q.drawn == DrawQueue::kLag) DrawOldest(q, c);
     const size_t slot = q.queued % DrawQueue::kLag;
     uint32_t* index = q.index[slot];
+    // A lane off the canvas takes pixel 0, so that no address formed here
+    // leaves the canvas, not even one that is only prefetched.
     _mm256_store_si256(reinterpret_cast<__m256i*>(index),
-                       _mm256_add_epi32(_mm256_mullo_epi32(y, c.width), x));
+                       _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(y, c.width), x), on));
     VANTREL_UNROLL
     for (size_t j = 0; j < kLanes; ++j) {
         _mm_prefetch(reinterpret_cast<const char*>(c.pixels + index[j]), _MM_HINT_T0);
