@@ -4,7 +4,8 @@
 // processor has been found to support it. So it calls no inline function of
 // the shared headers and instantiates no library template: the linker keeps
 // one copy of such a function for the whole program, and the copy built here
-// would carry AVX2 instructions into code that runs on any processor.
+// would carry AVX2 instructions into code that runs on any processor. The
+// build checks this file's symbols for it (cmake/check_scene_symbols.cmake).
 //
 // The field stays an array of 28-byte records. Eight particles are read as
 // eight 16-byte rows of four fields and turned into four vectors of one field
