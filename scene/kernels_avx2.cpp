@@ -132,11 +132,21 @@ VANTREL_INLINE __m256i DivideByTen(__m256i v) {
     return _mm256_sub_epi32(_mm256_srai_epi32(high, 2), _mm256_srai_epi32(v, 31));
 }
 
+// The divisions below hold only in the floating-point state of
+// kDivisionState: round to nearest, and every exception masked, since lanes
+// where d is 0 divide by zero and INT32_MIN / -1 converts out of range. The
+// program never changes that state, but code loaded into the process can
+// (a hook, a driver's helper, a debugger), so the attraction step sets it on
+// entry and gives the caller's back on exit, flags and all. The fade and the
+// homing step compute nothing in floating point (blendv_ps, movemask_ps and
+// storeh_pi only move bits) and run under any state.
+constexpr unsigned int kDivisionState = _MM_MASK_MASK | _MM_ROUND_NEAREST;
+
 // n / d truncating, lane by lane, for d not 0 (lanes where d is 0 give
 // garbage that the caller masks). In double precision the quotient of two
 // 32-bit integers is off by less than 1 / |d|, too little to cross a whole
-// number, so truncating it is exact; INT32_MIN / -1 converts to the integer
-// INT32_MIN, the same as WrapDiv, and nothing traps.
+// number even when rounded away from it, so truncating it is exact;
+// INT32_MIN / -1 converts to the integer INT32_MIN, the same as WrapDiv.
 VANTREL_INLINE __m128i DivideHalfThroughDouble(__m128i n, __m128i d) {
     return _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(n), _mm256_cvtepi32_pd(d)));
 }
@@ -149,9 +159,10 @@ VANTREL_INLINE __m256i DivideThroughDouble(__m256i n, __m256i d) {
 }
 
 // The same in single precision, exact when every numerator and divisor is
-// below 2^24 in magnitude (with the default round-to-nearest): the operands
-// are then exact floats, and the rounding error, at most 2^-24 of a quotient
-// below 2^24 / |d|, again stays under 1 / |d|.
+// below 2^24 in magnitude, with round-to-nearest: the operands are then exact
+// floats, and the rounding error, at most 2^-24 of a quotient below
+// 2^24 / |d|, again stays under 1 / |d|. Rounded up instead, the error can
+// reach 2^-23 of it, and 14399990 / 1599999 = 8.99999937 gives 9.
 VANTREL_INLINE __m256i DivideThroughFloat(__m256i n, __m256 d) {
     return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(n), d));
 }
@@ -406,11 +417,16 @@ void Avx2StepAttraction(const ParticleField& field, const Canvas& canvas, int32_
                         int32_t attractorY, bool held) {
     if (!IndexFitsLanes(canvas)) {
         kPortableKernels.stepAttraction(field, canvas, attractorX, attractorY, held);
-    } else if (held) {
+        return;
+    }
+    const unsigned int callerState = _mm_getcsr();
+    _mm_setcsr(kDivisionState);
+    if (held) {
         Attract<true>(field, canvas, attractorX, attractorY);
     } else {
         Attract<false>(field, canvas, attractorX, attractorY);
     }
+    _mm_setcsr(callerState);
 }
 
 // Moves and draws eight particles a tenth of the way home; gives the lanes
