@@ -37,8 +37,6 @@ constexpr size_t kLanes = 8;
 constexpr size_t kStride = sizeof(Particle);
 constexpr size_t kHomeOffset = offsetof(Particle, homeX);  // homeX, homeY, x, y
 constexpr size_t kMotionOffset = offsetof(Particle, x);    // x, y, vx, vy
-static_assert(kMotionOffset + 16 <= kStride && kHomeOffset + 16 <= kStride,
-              "a row of four fields stays inside its particle");
 // The rows read four neighbouring fields at once (homeX to y, x to vy, y to
 // color), so the seven fields must lie in this order with no gap between them.
 static_assert(offsetof(Particle, homeX) == 0 && offsetof(Particle, homeY) == 4 &&
@@ -133,13 +131,13 @@ VANTREL_INLINE __m256i DivideByTen(__m256i v) {
 }
 
 // The divisions below hold only in the floating-point state of
-// kDivisionState: round to nearest, and every exception masked, since lanes
-// where d is 0 divide by zero and INT32_MIN / -1 converts out of range. The
-// program never changes that state, but code loaded into the process can
-// (a hook, a driver's helper, a debugger), so the attraction step sets it on
-// entry and gives the caller's back on exit, flags and all. The fade and the
-// homing step compute nothing in floating point (blendv_ps, movemask_ps and
-// storeh_pi only move bits) and run under any state.
+// kDivisionState: round to nearest, and every exception masked, since most
+// quotients are inexact, lanes where d is 0 divide by zero, and INT32_MIN / -1
+// converts out of range. The program never changes that state, but code
+// loaded into the process can (a hook, a driver's helper, a debugger), so the
+// attraction step sets it on entry and gives the caller's back on exit, flags
+// and all. The fade and the homing step compute nothing in floating point
+// (blendv_ps, movemask_ps and storeh_pi only move bits): any state will do.
 constexpr unsigned int kDivisionState = _MM_MASK_MASK | _MM_ROUND_NEAREST;
 
 // n / d truncating, lane by lane, for d not 0 (lanes where d is 0 give
