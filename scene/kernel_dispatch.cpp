@@ -1,6 +1,6 @@
 // Chooses, once, the kernels the public steps run. The Windows toolchain has
 // no ifunc, so there is no target_clones or function multiversioning: the
-// choice is a pointer set on the first call after asking the processor.
+// choice is made on the first call, after asking the processor, and kept.
 #include "kernels.h"
 
 #if defined(VANTREL_HAVE_AVX2_KERNELS) && defined(_MSC_VER)
