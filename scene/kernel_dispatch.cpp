@@ -1,6 +1,6 @@
 // Chooses, once, the kernels the public steps run. The Windows toolchain has
 // no ifunc, so there is no target_clones or function multiversioning: the
-// choice is a pointer set on the first call after asking the processor.
+// choice is made on the first call, after asking the processor, and kept.
 #include "kernels.h"
 
 #if defined(VANTREL_HAVE_AVX2_KERNELS) && defined(_MSC_VER)
@@ -49,9 +49,14 @@ Runnable FindRunnable() {
     return r;
 }
 
+// Found on the first call and kept, without the guard of a function-local
+// static: the program runs on one thread, and the guard would bring the C++
+// runtime's threads and exceptions into the Windows program, most of its size.
+constinit Runnable gRunnable = {};  // count 0 until found
+
 const Runnable& RunnableOnce() {
-    static const Runnable runnable = FindRunnable();
-    return runnable;
+    if (gRunnable.count == 0) gRunnable = FindRunnable();
+    return gRunnable;
 }
 
 }  // namespace
@@ -63,6 +68,6 @@ KernelList RunnableKernels() {
 
 // The fastest set this processor runs: the last one found.
 const SceneKernels& ActiveKernels() {
-    static const SceneKernels* const active = RunnableOnce().sets[RunnableOnce().count - 1];
-    return *active;
+    const Runnable& r = RunnableOnce();
+    return *r.sets[r.count - 1];
 }

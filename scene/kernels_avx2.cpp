@@ -4,7 +4,8 @@
 // processor has been found to support it. So it calls no inline function of
 // the shared headers and instantiates no library template: the linker keeps
 // one copy of such a function for the whole program, and the copy built here
-// would carry AVX2 instructions into code that runs on any processor.
+// would carry AVX2 instructions into code that runs on any processor. The
+// build checks this file's symbols for it (cmake/check_scene_symbols.cmake).
 //
 // The field stays an array of 28-byte records. Eight particles are read as
 // eight 16-byte rows of four fields and turned into four vectors of one field
@@ -36,8 +37,13 @@ constexpr size_t kLanes = 8;
 constexpr size_t kStride = sizeof(Particle);
 constexpr size_t kHomeOffset = offsetof(Particle, homeX);  // homeX, homeY, x, y
 constexpr size_t kMotionOffset = offsetof(Particle, x);    // x, y, vx, vy
-static_assert(kMotionOffset + 16 <= kStride && kHomeOffset + 16 <= kStride,
-              "a row of four fields stays inside its particle");
+// The rows read four neighbouring fields at once (homeX to y, x to vy, y to
+// color), so the seven fields must lie in this order with no gap between them.
+static_assert(offsetof(Particle, homeX) == 0 && offsetof(Particle, homeY) == 4 &&
+                  offsetof(Particle, x) == 8 && offsetof(Particle, y) == 12 &&
+                  offsetof(Particle, vx) == 16 && offsetof(Particle, vy) == 20 &&
+                  offsetof(Particle, color) == 24,
+              "the particle fields are homeX, homeY, x, y, vx, vy, color, 4 bytes apart");
 
 // How far ahead of the particle being moved the field is requested from
 // memory, in particles (5 KB); anything from 96 to 256 measured the same.
@@ -124,11 +130,21 @@ VANTREL_INLINE __m256i DivideByTen(__m256i v) {
     return _mm256_sub_epi32(_mm256_srai_epi32(high, 2), _mm256_srai_epi32(v, 31));
 }
 
+// The divisions below hold only in the floating-point state of
+// kDivisionState: round to nearest, and every exception masked, since most
+// quotients are inexact, lanes where d is 0 divide by zero, and INT32_MIN / -1
+// converts out of range. The program never changes that state, but code
+// loaded into the process can (a hook, a driver's helper, a debugger), so the
+// attraction step sets it on entry and gives the caller's back on exit, flags
+// and all. The fade and the homing step compute nothing in floating point
+// (blendv_ps, movemask_ps and storeh_pi only move bits): any state will do.
+constexpr unsigned int kDivisionState = _MM_MASK_MASK | _MM_ROUND_NEAREST;
+
 // n / d truncating, lane by lane, for d not 0 (lanes where d is 0 give
 // garbage that the caller masks). In double precision the quotient of two
 // 32-bit integers is off by less than 1 / |d|, too little to cross a whole
-// number, so truncating it is exact; INT32_MIN / -1 converts to the integer
-// INT32_MIN, the same as WrapDiv, and nothing traps.
+// number even when rounded away from it, so truncating it is exact;
+// INT32_MIN / -1 converts to the integer INT32_MIN, the same as WrapDiv.
 VANTREL_INLINE __m128i DivideHalfThroughDouble(__m128i n, __m128i d) {
     return _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(n), _mm256_cvtepi32_pd(d)));
 }
@@ -141,9 +157,10 @@ VANTREL_INLINE __m256i DivideThroughDouble(__m256i n, __m256i d) {
 }
 
 // The same in single precision, exact when every numerator and divisor is
-// below 2^24 in magnitude (with the default round-to-nearest): the operands
-// are then exact floats, and the rounding error, at most 2^-24 of a quotient
-// below 2^24 / |d|, again stays under 1 / |d|.
+// below 2^24 in magnitude, with round-to-nearest: the operands are then exact
+// floats, and the rounding error, at most 2^-24 of a quotient below
+// 2^24 / |d|, again stays under 1 / |d|. Rounded up instead, the error can
+// reach 2^-23 of it, and 14399990 / 1599999 = 8.99999937 gives 9.
 VANTREL_INLINE __m256i DivideThroughFloat(__m256i n, __m256 d) {
     return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(n), d));
 }
@@ -226,8 +243,10 @@ VANTREL_INLINE void Draw(DrawQueue& q, const CanvasLanes& c, const Particle* p, 
     if (q.queued - q.drawn == DrawQueue::kLag) DrawOldest(q, c);
     const size_t slot = q.queued % DrawQueue::kLag;
     uint32_t* index = q.index[slot];
+    // A lane off the canvas takes pixel 0, so that no address formed here
+    // leaves the canvas, not even one that is only prefetched.
     _mm256_store_si256(reinterpret_cast<__m256i*>(index),
-                       _mm256_add_epi32(_mm256_mullo_epi32(y, c.width), x));
+                       _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(y, c.width), x), on));
     VANTREL_UNROLL
     for (size_t j = 0; j < kLanes; ++j) {
         _mm_prefetch(reinterpret_cast<const char*>(c.pixels + index[j]), _MM_HINT_T0);
@@ -396,11 +415,16 @@ void Avx2StepAttraction(const ParticleField& field, const Canvas& canvas, int32_
                         int32_t attractorY, bool held) {
     if (!IndexFitsLanes(canvas)) {
         kPortableKernels.stepAttraction(field, canvas, attractorX, attractorY, held);
-    } else if (held) {
+        return;
+    }
+    const unsigned int callerState = _mm_getcsr();
+    _mm_setcsr(kDivisionState);
+    if (held) {
         Attract<true>(field, canvas, attractorX, attractorY);
     } else {
         Attract<false>(field, canvas, attractorX, attractorY);
     }
+    _mm_setcsr(callerState);
 }
 
 // Moves and draws eight particles a tenth of the way home; gives the lanes

@@ -3,7 +3,9 @@
 // on worlds made to reach the corners of the arithmetic: odd sizes and counts
 // that leave a partial group of lanes, many particles on few pixels, values
 // next to INT32_MIN and INT32_MAX, and pulls on both sides of the 2^24 limit
-// up to which single precision divides exactly.
+// up to which single precision divides exactly. Each set runs under every
+// rounding mode, with the exceptions masked and unmasked, as code loaded into
+// the process may leave them, and must give the caller's state back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,13 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE__)
+#include <csetjmp>
+#include <csignal>
+
+#include <xmmintrin.h>
+#endif
+
 #include "kernels.h"
 #include "scene_world.h"
 
@@ -22,11 +31,130 @@ namespace {
 // The public steps, which run whichever set was chosen at start-up.
 const SceneKernels kPublicSteps = {"public", FadeCanvas, StepAttraction, StepHoming};
 
-std::vector<const SceneKernels*> KernelsUnderTest() {
+// A floating-point control word (MXCSR) the kernels may be called under.
+struct FloatState {
+    std::string name;
+    unsigned int controlWord;
+};
+
+#if defined(__SSE__)
+std::vector<FloatState> FloatStates() {
+    const FloatState roundings[] = {{"rounding to nearest", _MM_ROUND_NEAREST},
+                                    {"rounding down", _MM_ROUND_DOWN},
+                                    {"rounding up", _MM_ROUND_UP},
+                                    {"rounding toward zero", _MM_ROUND_TOWARD_ZERO}};
+    std::vector<FloatState> states;
+    for (const FloatState& r : roundings) {
+        states.push_back(FloatState{r.name, r.controlWord | _MM_MASK_MASK});
+    }
+    for (const FloatState& r : roundings) {
+        states.push_back(FloatState{r.name + ", every exception unmasked", r.controlWord});
+    }
+    return states;
+}
+
+sigjmp_buf gTrapReturn;
+
+void ReturnFromTrap(int) {
+    siglongjmp(gTrapReturn, 1);
+}
+
+// Runs body with the control word set to state; an unmasked exception raises
+// SIGFPE, which is caught here. The test's own state and handler are put back
+// whatever happens.
+template <typename Body>
+::testing::AssertionResult RunUnder(const FloatState& state, Body body) {
+    struct sigaction trap = {};
+    trap.sa_handler = ReturnFromTrap;
+    sigemptyset(&trap.sa_mask);
+    struct sigaction previous;
+    sigaction(SIGFPE, &trap, &previous);
+    const unsigned int own = _mm_getcsr();
+    if (sigsetjmp(gTrapReturn, 1) != 0) {
+        _mm_setcsr(own);
+        sigaction(SIGFPE, &previous, nullptr);
+        return ::testing::AssertionFailure() << "trapped (SIGFPE)";
+    }
+    _mm_setcsr(state.controlWord);
+    body();
+    const unsigned int after = _mm_getcsr();
+    _mm_setcsr(own);
+    sigaction(SIGFPE, &previous, nullptr);
+    if (after != state.controlWord) {
+        std::ostringstream text;
+        text << "left the control word at 0x" << std::hex << after << " instead of 0x" << state.controlWord;
+        return ::testing::AssertionFailure() << text.str();
+    }
+    return ::testing::AssertionSuccess();
+}
+#else
+std::vector<FloatState> FloatStates() {
+    return {FloatState{"the state as it is", 0}};
+}
+
+template <typename Body>
+::testing::AssertionResult RunUnder(const FloatState&, Body body) {
+    body();
+    return ::testing::AssertionSuccess();
+}
+#endif
+
+// A set of kernels and the state its steps run under.
+struct Subject {
+    const SceneKernels* kernels;
+    FloatState state;
+};
+
+std::string Describe(const Subject& s) {
+    return std::string(s.kernels->name) + ", " + s.state.name;
+}
+
+// Every set this processor runs, under every state.
+std::vector<Subject> Subjects() {
     const KernelList list = RunnableKernels();
     std::vector<const SceneKernels*> sets(list.sets, list.sets + list.count);
     sets.push_back(&kPublicSteps);
-    return sets;
+    std::vector<Subject> subjects;
+    for (const SceneKernels* kernels : sets) {
+        for (const FloatState& state : FloatStates()) subjects.push_back(Subject{kernels, state});
+    }
+    return subjects;
+}
+
+// The steps of kUnderState run those of the current subject under its state,
+// and fail the test when one traps or does not give the state back; the first
+// such step of a subject is reported.
+Subject gSubject;
+bool gSubjectFailed = false;
+
+void Check(const ::testing::AssertionResult& ran, const char* step) {
+    if (!ran && !gSubjectFailed) ADD_FAILURE() << "the " << step << " " << ran.message();
+    gSubjectFailed = gSubjectFailed || !ran;
+}
+
+void FadeUnderState(const Canvas& canvas) {
+    Check(RunUnder(gSubject.state, [&] { gSubject.kernels->fadeCanvas(canvas); }), "fade");
+}
+
+void AttractUnderState(const ParticleField& field, const Canvas& canvas, int32_t attractorX,
+                       int32_t attractorY, bool held) {
+    Check(RunUnder(gSubject.state,
+                   [&] { gSubject.kernels->stepAttraction(field, canvas, attractorX, attractorY, held); }),
+          "attraction");
+}
+
+bool HomeUnderState(const ParticleField& field, const Canvas& canvas) {
+    bool allHome = false;
+    Check(RunUnder(gSubject.state, [&] { allHome = gSubject.kernels->stepHoming(field, canvas); }), "homing");
+    return allHome;
+}
+
+const SceneKernels kUnderState = {"under state", FadeUnderState, AttractUnderState, HomeUnderState};
+
+const SceneKernels* UnderState(const Subject& subject) {
+    gSubject = subject;
+    gSubjectFailed = false;
+    return &kUnderState;
 }
 
 // The same world twice: one copy stepped by the reference, one by the kernels
@@ -104,6 +232,7 @@ std::string Describe(const Frame& f) {
                                          f.attractorY, f.held);
         kernels.stepAttraction(twin.actual.field, twin.actual.canvas, f.attractorX, f.attractorY, f.held);
     }
+    if (gSubjectFailed) return ::testing::AssertionFailure() << "a step failed under its state";
     return SameWorld(twin.expected, twin.actual);
 }
 
@@ -242,8 +371,9 @@ Frame NextFrame(Values& v, const Shape& s, int32_t& attractorX, int32_t& attract
 }
 
 TEST(SceneKernels, EveryRunnableSetMatchesTheReferenceAfterEveryFrame) {
-    for (const SceneKernels* kernels : KernelsUnderTest()) {
-        SCOPED_TRACE(kernels->name);
+    for (const Subject& subject : Subjects()) {
+        SCOPED_TRACE(Describe(subject));
+        const SceneKernels* kernels = UnderState(subject);
         Values v(0x5EED0000u);
         for (int worldNumber = 0; worldNumber < 120; ++worldNumber) {
             Shape s{v.Between(1, 37), v.Between(1, 19), 0};
@@ -272,8 +402,9 @@ TEST(SceneKernels, PullsOnBothSidesOfTheFloatLimitMatchTheReference) {
     constexpr int32_t kAcross = 61;
     constexpr int32_t kAx = 5;
     constexpr int32_t kAy = 3;
-    for (const SceneKernels* kernels : KernelsUnderTest()) {
-        SCOPED_TRACE(kernels->name);
+    for (const Subject& subject : Subjects()) {
+        SCOPED_TRACE(Describe(subject));
+        const SceneKernels* kernels = UnderState(subject);
         for (bool held : {false, true}) {
             Twin twin(kAlong * 4, kAcross * 2, static_cast<size_t>(kAlong * 4 * kAcross * 2));
             size_t i = 0;
@@ -298,10 +429,14 @@ TEST(SceneKernels, PullsOnBothSidesOfTheFloatLimitMatchTheReference) {
     }
 }
 
-TEST(SceneKernels, PullsThatSinglePrecisionWouldRoundAcrossAWholeNumberMatchTheReference) {
+TEST(SceneKernels, PullsThatFloatingPointCouldGetWrongMatchTheReference) {
     // Just past the limit, float quotients round across a whole number: free,
     // 18874430 / 2097159 is 8.99999 but 9 in single precision; held,
     // 33555210 / 860390 is exactly 39 but 38.99999 from the rounded numerator.
+    // Below it, rounding up does the same: 14399990 / 1599999 is 8.99999937,
+    // and 9 in single precision rounded up (-9 rounded down, in the mirror
+    // images). On the attractor, and held within 3 pixels of it, d is 0: a
+    // quotient that is thrown away, but traps where the exception is unmasked.
     struct Case {
         int32_t dx, dy;
         bool held;
@@ -309,11 +444,14 @@ TEST(SceneKernels, PullsThatSinglePrecisionWouldRoundAcrossAWholeNumberMatchTheR
     const Case cases[] = {
         {1887443, 209716, false}, {1887452, 209717, false}, {1887470, 209719, false},
         {3355521, 86039, true},   {3355677, 86043, true},   {3355989, 86051, true},
+        {1439999, 160000, false}, {0, 0, false},            {0, 0, true},
+        {2, 1, true},
     };
     constexpr int32_t kAx = 2;
     constexpr int32_t kAy = 1;
-    for (const SceneKernels* kernels : KernelsUnderTest()) {
-        SCOPED_TRACE(kernels->name);
+    for (const Subject& subject : Subjects()) {
+        SCOPED_TRACE(Describe(subject));
+        const SceneKernels* kernels = UnderState(subject);
         for (const Case& c : cases) {
             // Each of the eight mirror images, so that every lane and both axes see it.
             Twin twin(4, 3, 8);
@@ -333,8 +471,9 @@ TEST(SceneKernels, PullsThatSinglePrecisionWouldRoundAcrossAWholeNumberMatchTheR
 TEST(SceneKernels, ExtremeFieldsMatchTheReference) {
     // Whole fields of the values where every sum and product wraps, stepped by
     // attractors at the same edges, then homed.
-    for (const SceneKernels* kernels : KernelsUnderTest()) {
-        SCOPED_TRACE(kernels->name);
+    for (const Subject& subject : Subjects()) {
+        SCOPED_TRACE(Describe(subject));
+        const SceneKernels* kernels = UnderState(subject);
         Values v(0xED6E5u);
         for (int worldNumber = 0; worldNumber < 30; ++worldNumber) {
             Twin twin(v.Between(1, 13), v.Between(1, 9), 0);
@@ -360,8 +499,9 @@ TEST(SceneKernels, HomingToTheEndMatchesTheReference) {
     // Whole homings, until every particle is home: the all-home answer, the
     // stalled particles snapped home and the settled frames after it.
     const Shape shapes[] = {{1, 1, 1}, {7, 3, 21}, {9, 9, 81}, {33, 5, 165}, {16, 4, 64}, {13, 11, 100}};
-    for (const SceneKernels* kernels : KernelsUnderTest()) {
-        SCOPED_TRACE(kernels->name);
+    for (const Subject& subject : Subjects()) {
+        SCOPED_TRACE(Describe(subject));
+        const SceneKernels* kernels = UnderState(subject);
         Values v(0x40AEu);
         for (const Shape& s : shapes) {
             Twin twin(s.width, s.height, s.count);
@@ -392,8 +532,9 @@ TEST(SceneKernels, HomingToTheEndMatchesTheReference) {
 
 TEST(SceneKernels, OneParticleAwayInAnyLaneKeepsAllHomeFalse) {
     // 19 particles: two full groups of eight lanes and a tail of three.
-    for (const SceneKernels* kernels : KernelsUnderTest()) {
-        SCOPED_TRACE(kernels->name);
+    for (const Subject& subject : Subjects()) {
+        SCOPED_TRACE(Describe(subject));
+        const SceneKernels* kernels = UnderState(subject);
         for (size_t away = 0; away < 19; ++away) {
             World w(19, 1);
             BuildField(w.field, w.canvas);
@@ -408,8 +549,9 @@ TEST(SceneKernels, OneParticleAwayInAnyLaneKeepsAllHomeFalse) {
 TEST(SceneKernels, FadeMatchesTheReferenceForEveryByteValue) {
     // 256 pixels hold every byte value in every one of the four byte places;
     // the count is not a multiple of any vector width.
-    for (const SceneKernels* kernels : KernelsUnderTest()) {
-        SCOPED_TRACE(kernels->name);
+    for (const Subject& subject : Subjects()) {
+        SCOPED_TRACE(Describe(subject));
+        const SceneKernels* kernels = UnderState(subject);
         Twin twin(257, 3, 0);
         for (size_t i = 0; i < twin.expected.pixels.size(); ++i) {
             const uint32_t b = static_cast<uint32_t>(i % 256);

@@ -1,0 +1,77 @@
+# Checks, with nm, two rules of the scene library that no compiler sees:
+#
+# - The AVX2 kernels' objects define no code that another file can link to.
+#   An inline function of a shared header or a library template, emitted
+#   there, is one the linker may keep for the whole program, AVX2 instructions
+#   and all; an optimised build usually inlines it away, so the file is also
+#   built unoptimised for this check. Nor does that file run anything at
+#   start-up, before the processor has been asked. It must define kAvx2Kernels,
+#   and only data beside it.
+# - No object of the library takes the guard of a function-local static, which
+#   brings the runtime's threads and exceptions into the Windows program.
+#
+#   cmake -DNM=<nm> -DSCENE_LIBRARY=<library> [-DAVX2_OBJECT=<object>]
+#         [-DAVX2_OBJECT_O0=<object>] -P check_scene_symbols.cmake
+cmake_minimum_required(VERSION 3.20)
+
+if(NOT NM OR NOT SCENE_LIBRARY)
+  message(FATAL_ERROR "usage: cmake -DNM=<nm> -DSCENE_LIBRARY=<library> "
+                      "[-DAVX2_OBJECT=<object>] [-DAVX2_OBJECT_O0=<object>] -P ${CMAKE_CURRENT_LIST_FILE}")
+endif()
+
+# The lines nm prints for file, one per symbol: "<value> <type> <name>".
+function(read_symbols file options out)
+  if(NOT EXISTS "${file}")
+    message(FATAL_ERROR "no such file: ${file}")
+  endif()
+  execute_process(COMMAND "${NM}" ${options} "${file}"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${NM} ${options} ${file} failed (${result}): ${errors}")
+  endif()
+  string(REPLACE ";" "\\;" output "${output}")
+  string(REPLACE "\n" ";" lines "${output}")
+  set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
+set(faults "")
+
+foreach(object IN ITEMS ${AVX2_OBJECT} ${AVX2_OBJECT_O0})
+  read_symbols("${object}" "--defined-only;--demangle" lines)
+  set(table_found FALSE)
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^[0-9a-fA-F]* ([A-Za-z?]) (.*)$")
+      continue()
+    endif()
+    set(type "${CMAKE_MATCH_1}")
+    set(name "${CMAKE_MATCH_2}")
+    if(name STREQUAL "kAvx2Kernels" AND type MATCHES "^[DRB]$")
+      set(table_found TRUE)
+    elseif(type MATCHES "^[TWi]$")
+      # Lower-case t is code of this file alone; T, W (weak) and i (indirect)
+      # are code that other files can be given.
+      list(APPEND faults "${object} defines code other files can link to: ${name} (${type})")
+    elseif(name MATCHES "^_GLOBAL__sub_I")
+      list(APPEND faults "${object} runs code at start-up: ${name}")
+    endif()
+  endforeach()
+  if(NOT table_found)
+    list(APPEND faults "${object} does not define the table kAvx2Kernels")
+  endif()
+endforeach()
+
+read_symbols("${SCENE_LIBRARY}" "--undefined-only" lines)
+set(member "${SCENE_LIBRARY}")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^(.+):$")
+    set(member "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "__cxa_guard_acquire$")
+    list(APPEND faults "${member} guards a function-local static (__cxa_guard_acquire)")
+  endif()
+endforeach()
+
+if(faults)
+  list(JOIN faults "\n  " text)
+  message(FATAL_ERROR "scene symbol rules broken:\n  ${text}")
+endif()
+message(STATUS "scene symbol rules hold")
