@@ -17,10 +17,13 @@
 #include <vector>
 
 #if defined(__SSE__)
+#include <xmmintrin.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <csetjmp>
 #include <csignal>
-
-#include <xmmintrin.h>
+#endif
 #endif
 
 #include "kernels.h"
@@ -53,6 +56,45 @@ std::vector<FloatState> FloatStates() {
     return states;
 }
 
+// The control word a step left behind must be the one it was called under.
+::testing::AssertionResult GaveTheStateBack(const FloatState& state, unsigned int after) {
+    if (after == state.controlWord) return ::testing::AssertionSuccess();
+    std::ostringstream text;
+    text << "left the control word at 0x" << std::hex << after << " instead of 0x" << state.controlWord;
+    return ::testing::AssertionFailure() << text.str();
+}
+
+#if defined(_WIN32)
+// An unmasked exception is a structured exception on Windows. The handler
+// notes it, masks every exception in the trapped thread's state and lets the
+// instruction run again, so the step finishes and the test can report it.
+volatile LONG gTrapped = 0;
+
+LONG CALLBACK NoteTrapAndMask(EXCEPTION_POINTERS* exception) {
+    const DWORD code = exception->ExceptionRecord->ExceptionCode;
+    const bool floating = (code >= STATUS_FLOAT_DENORMAL_OPERAND && code <= STATUS_FLOAT_UNDERFLOW) ||
+                          code == STATUS_FLOAT_MULTIPLE_FAULTS || code == STATUS_FLOAT_MULTIPLE_TRAPS;
+    if (!floating) return EXCEPTION_CONTINUE_SEARCH;
+    gTrapped = 1;
+    exception->ContextRecord->MxCsr |= _MM_MASK_MASK;
+    exception->ContextRecord->FltSave.MxCsr |= _MM_MASK_MASK;
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+template <typename Body>
+::testing::AssertionResult RunUnder(const FloatState& state, Body body) {
+    PVOID handler = AddVectoredExceptionHandler(1, NoteTrapAndMask);
+    gTrapped = 0;
+    const unsigned int own = _mm_getcsr();
+    _mm_setcsr(state.controlWord);
+    body();
+    const unsigned int after = _mm_getcsr();
+    _mm_setcsr(own);
+    RemoveVectoredExceptionHandler(handler);
+    if (gTrapped != 0) return ::testing::AssertionFailure() << "trapped (floating-point exception)";
+    return GaveTheStateBack(state, after);
+}
+#else
 sigjmp_buf gTrapReturn;
 
 void ReturnFromTrap(int) {
@@ -80,13 +122,9 @@ template <typename Body>
     const unsigned int after = _mm_getcsr();
     _mm_setcsr(own);
     sigaction(SIGFPE, &previous, nullptr);
-    if (after != state.controlWord) {
-        std::ostringstream text;
-        text << "left the control word at 0x" << std::hex << after << " instead of 0x" << state.controlWord;
-        return ::testing::AssertionFailure() << text.str();
-    }
-    return ::testing::AssertionSuccess();
+    return GaveTheStateBack(state, after);
 }
+#endif
 #else
 std::vector<FloatState> FloatStates() {
     return {FloatState{"the state as it is", 0}};
