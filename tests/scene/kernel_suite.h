@@ -1,0 +1,73 @@
+// What the hand-computed scene tests share: every kernel set this processor
+// can run as the parameter of one suite, and a world whose canvas and field
+// are fenced by guard words, so that a write outside them fails in every
+// build, not only under AddressSanitizer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kernels.h"
+
+// The sets RunnableKernels() gives, for ::testing::ValuesIn, each test named
+// after its set.
+std::vector<const SceneKernels*> RunnableSets();
+std::string SetName(const ::testing::TestParamInfo<const SceneKernels*>& info);
+
+// A test on every runnable set, calling that set's own functions.
+class KernelSet : public ::testing::TestWithParam<const SceneKernels*> {
+protected:
+    const SceneKernels& Set() const { return *GetParam(); }
+    void Fade(const Canvas& canvas) const { Set().fadeCanvas(canvas); }
+    void Attract(const ParticleField& field, const Canvas& canvas, int32_t ax, int32_t ay, bool held) const {
+        Set().stepAttraction(field, canvas, ax, ay, held);
+    }
+    bool Home(const ParticleField& field, const Canvas& canvas) const { return Set().stepHoming(field, canvas); }
+};
+
+// A canvas whose first pixel lies `offset` pixels past a 32-byte boundary, and
+// a field of `count` particles, each with fences on both sides.
+struct FencedWorld {
+    Canvas canvas;
+    ParticleField field;
+
+    FencedWorld(int32_t width, int32_t height, size_t count, size_t offset = 0);
+    FencedWorld(const FencedWorld&) = delete;
+    FencedWorld& operator=(const FencedWorld&) = delete;
+
+    Particle& At(size_t i) { return field.particles[i]; }
+    // Pixel at column c of canvas row r (bottom-up).
+    uint32_t& Pixel(int32_t c, int32_t r);
+    const uint32_t* begin() const { return canvas.pixels; }
+    const uint32_t* end() const { return canvas.pixels + pixelCount; }
+    std::vector<uint32_t> Picture() const { return {canvas.pixels, canvas.pixels + pixelCount}; }
+    void ClearCanvas();
+    size_t DrawnCount() const;  // pixels that are not 0
+    ::testing::AssertionResult FencesIntact() const;
+
+private:
+    size_t pixelCount;
+    std::vector<uint32_t> pixelStore;
+    std::vector<Particle> particleStore;
+};
+
+// Where a case particle sits in a field of kSpotCount: lanes 0 and 7 of the
+// first group of eight, lane 4 of the second and lane 1 of the tail of three,
+// so that both the grouped path and the tail path of a vector set see it.
+// Every other place holds a filler of the test's choosing.
+constexpr size_t kSpotCount = 19;
+constexpr size_t kCaseSpots[] = {0, 7, 12, 17};
+
+// A world of kSpotCount particles: the case at every spot, the filler around it.
+void FillSpots(FencedWorld& w, const Particle& testCase, const Particle& filler);
+// Every spot holds wantCase and every other place wantFiller, word for word.
+::testing::AssertionResult SpotsHold(const FencedWorld& w, const Particle& wantCase, const Particle& wantFiller);
+
+// The canvas shows the field as drawn in index order, each particle at its
+// present position if that lies on the canvas, and nothing else: what a step
+// must leave on a canvas that was black before it.
+::testing::AssertionResult ShowsTheField(const FencedWorld& w);
