@@ -42,6 +42,8 @@ struct FencedWorld {
     Particle& At(size_t i) { return field.particles[i]; }
     // Pixel at column c of canvas row r (bottom-up).
     uint32_t& Pixel(int32_t c, int32_t r);
+    uint32_t* begin() { return canvas.pixels; }
+    uint32_t* end() { return canvas.pixels + pixelCount; }
     const uint32_t* begin() const { return canvas.pixels; }
     const uint32_t* end() const { return canvas.pixels + pixelCount; }
     std::vector<uint32_t> Picture() const { return {canvas.pixels, canvas.pixels + pixelCount}; }
