@@ -1,6 +1,6 @@
 // The attraction step's rules, by hand, on every kernel set. Each case
-// particle sits at every spot of a field whose other particles rest on the
-// attractor: those get no pull, never move, and draw in black.
+// particle sits at each spot in turn of a field whose other particles rest on
+// the attractor: those get no pull, never move, and draw in black.
 #include <gtest/gtest.h>
 
 #include "kernel_suite.h"
@@ -20,70 +20,74 @@ Particle Filler(int32_t ax = kAx, int32_t ay = kAy) {
     return Particle{3, 4, ax, ay, 0, 0, 0};
 }
 
-// The case at every spot of a 200 x 200 world, among fillers on the attractor.
-struct Spots : FencedWorld {
-    Particle filler;
-    Spots(const Particle& testCase, int32_t ax = kAx, int32_t ay = kAy)
-        : FencedWorld(200, 200, kSpotCount), filler(Filler(ax, ay)) {
-        FillSpots(*this, testCase, filler);
-    }
-    const Particle& Case() { return At(kCaseSpots[0]); }
+// The case at one spot of a 200 x 200 world, among fillers on the attractor.
+struct Spots : SpotWorld {
+    Spots(size_t at, const Particle& testCase, int32_t ax = kAx, int32_t ay = kAy)
+        : SpotWorld(200, 200, at, testCase, Filler(ax, ay)) {}
 };
 
 using Attraction = KernelSet;
 
 TEST_P(Attraction, OnTheAttractorKeepsItsVelocityAndMovesByIt) {
-    for (bool held : {false, true}) {
-        Spots w(At(kAx, kAy, 37, -25));
-        Attract(w.field, w.canvas, kAx, kAy, held);
-        EXPECT_TRUE(SpotsHold(w, At(kAx + 3, kAy - 2, 37, -25), w.filler)) << "held " << held;
-        EXPECT_EQ(w.Pixel(kAx + 3, kAy - 2), static_cast<uint32_t>(kColor));
-        EXPECT_EQ(w.DrawnCount(), 1u);
-        EXPECT_TRUE(w.FencesIntact());
+    for (size_t spot : kCaseSpots) {
+        for (bool held : {false, true}) {
+            Spots w(spot, At(kAx, kAy, 37, -25));
+            Attract(w.field, w.canvas, kAx, kAy, held);
+            EXPECT_TRUE(w.Holds(At(kAx + 3, kAy - 2, 37, -25))) << "held " << held;
+            EXPECT_EQ(w.Pixel(kAx + 3, kAy - 2), static_cast<uint32_t>(kColor)) << "spot " << spot;
+            EXPECT_EQ(w.DrawnCount(), 1u) << "spot " << spot;
+            EXPECT_TRUE(w.FencesIntact());
+        }
     }
 }
 
 TEST_P(Attraction, HeldWithinThreePixelsGetsNoPull) {
     const std::pair<int32_t, int32_t> offsets[] = {{1, 0}, {0, -2}, {-3, 0}, {2, 1}, {-1, -2}, {3, 0}, {0, 3}};
-    for (auto [ox, oy] : offsets) {
-        Spots w(At(kAx + ox, kAy + oy, 4, -4));
-        Attract(w.field, w.canvas, kAx, kAy, true);
-        EXPECT_TRUE(SpotsHold(w, At(kAx + ox, kAy + oy, 4, -4), w.filler)) << ox << "," << oy;
-    }
     // Four pixels away the quartered distance is 1 and the pull is full: the
     // particle lands on the attractor.
     struct Case { int32_t ox, oy, vx, vy; };
     const Case fourAway[] = {{-4, 0, 40, 0}, {4, 0, -40, 0}, {0, -4, 0, 40}, {0, 4, 0, -40}};
-    for (const Case& c : fourAway) {
-        Spots w(At(kAx + c.ox, kAy + c.oy));
-        Attract(w.field, w.canvas, kAx, kAy, true);
-        EXPECT_TRUE(SpotsHold(w, At(kAx, kAy, c.vx, c.vy), w.filler)) << c.ox << "," << c.oy;
+    for (size_t spot : kCaseSpots) {
+        for (auto [ox, oy] : offsets) {
+            Spots w(spot, At(kAx + ox, kAy + oy, 4, -4));
+            Attract(w.field, w.canvas, kAx, kAy, true);
+            EXPECT_TRUE(w.Holds(At(kAx + ox, kAy + oy, 4, -4))) << ox << "," << oy;
+        }
+        for (const Case& c : fourAway) {
+            Spots w(spot, At(kAx + c.ox, kAy + c.oy));
+            Attract(w.field, w.canvas, kAx, kAy, true);
+            EXPECT_TRUE(w.Holds(At(kAx, kAy, c.vx, c.vy))) << c.ox << "," << c.oy;
+        }
     }
 }
 
 TEST_P(Attraction, FirstFramesFromRest) {
-    // Straight left: vx 10 and one pixel in the first frame.
-    Spots left(At(kAx - 50, kAy));
-    Attract(left.field, left.canvas, kAx, kAy, false);
-    EXPECT_TRUE(SpotsHold(left, At(kAx - 49, kAy, 10, 0), left.filler));
+    for (size_t spot : kCaseSpots) {
+        // Straight left: vx 10 and one pixel in the first frame.
+        Spots left(spot, At(kAx - 50, kAy));
+        Attract(left.field, left.canvas, kAx, kAy, false);
+        EXPECT_TRUE(left.Holds(At(kAx - 49, kAy, 10, 0)));
 
-    // Diagonal: 5 on each axis, too slow to move until the velocity reaches 10.
-    Spots diagonal(At(kAx - 30, kAy - 30));
-    Attract(diagonal.field, diagonal.canvas, kAx, kAy, false);
-    EXPECT_TRUE(SpotsHold(diagonal, At(kAx - 30, kAy - 30, 5, 5), diagonal.filler));
-    Attract(diagonal.field, diagonal.canvas, kAx, kAy, false);
-    EXPECT_TRUE(SpotsHold(diagonal, At(kAx - 29, kAy - 29, 10, 10), diagonal.filler));
+        // Diagonal: 5 on each axis, too slow to move until the velocity reaches 10.
+        Spots diagonal(spot, At(kAx - 30, kAy - 30));
+        Attract(diagonal.field, diagonal.canvas, kAx, kAy, false);
+        EXPECT_TRUE(diagonal.Holds(At(kAx - 30, kAy - 30, 5, 5)));
+        Attract(diagonal.field, diagonal.canvas, kAx, kAy, false);
+        EXPECT_TRUE(diagonal.Holds(At(kAx - 29, kAy - 29, 10, 10)));
+    }
 }
 
 TEST_P(Attraction, PullAndMoveTruncateTowardZero) {
-    // d = 3 + 4 = 7: 10 * 3 / 7 = 4.28 and 10 * -4 / 7 = -5.71.
-    Spots w(At(kAx - 3, kAy + 4));
-    Attract(w.field, w.canvas, kAx, kAy, false);
-    EXPECT_TRUE(SpotsHold(w, At(kAx - 3, kAy + 4, 4, -5), w.filler));
-    // Velocities of -9 and 9 move nothing: the remainder is dropped.
-    Spots slow(At(kAx, kAy, -9, 9));
-    Attract(slow.field, slow.canvas, kAx, kAy, false);
-    EXPECT_TRUE(SpotsHold(slow, At(kAx, kAy, -9, 9), slow.filler));
+    for (size_t spot : kCaseSpots) {
+        // d = 3 + 4 = 7: 10 * 3 / 7 = 4.28 and 10 * -4 / 7 = -5.71.
+        Spots w(spot, At(kAx - 3, kAy + 4));
+        Attract(w.field, w.canvas, kAx, kAy, false);
+        EXPECT_TRUE(w.Holds(At(kAx - 3, kAy + 4, 4, -5)));
+        // Velocities of -9 and 9 move nothing: the remainder is dropped.
+        Spots slow(spot, At(kAx, kAy, -9, 9));
+        Attract(slow.field, slow.canvas, kAx, kAy, false);
+        EXPECT_TRUE(slow.Holds(At(kAx, kAy, -9, 9)));
+    }
 }
 
 TEST_P(Attraction, HeldSpeedLimitAppliesInsideTheSquareOnly) {
@@ -103,41 +107,47 @@ TEST_P(Attraction, HeldSpeedLimitAppliesInsideTheSquareOnly) {
         {0, 0, 101, -101, 10, -10, 100, -100}, {0, 0, 100, -100, 10, -10, 100, -100},
         {0, 0, 99, -99, 9, -9, 99, -99},
     };
-    for (const Case& c : cases) {
-        Spots w(At(kAx + c.ox, kAy + c.oy, c.vx, c.vy));
-        Attract(w.field, w.canvas, kAx, kAy, true);
-        EXPECT_TRUE(SpotsHold(w, At(kAx + c.newOx, kAy + c.newOy, c.wantVx, c.wantVy), w.filler))
-            << c.ox << "," << c.oy << " moving " << c.vx << "," << c.vy;
-        EXPECT_EQ(w.Pixel(kAx + c.newOx, kAy + c.newOy), static_cast<uint32_t>(kColor));
-        EXPECT_EQ(w.DrawnCount(), 1u);
+    for (size_t spot : kCaseSpots) {
+        for (const Case& c : cases) {
+            Spots w(spot, At(kAx + c.ox, kAy + c.oy, c.vx, c.vy));
+            Attract(w.field, w.canvas, kAx, kAy, true);
+            EXPECT_TRUE(w.Holds(At(kAx + c.newOx, kAy + c.newOy, c.wantVx, c.wantVy)))
+                << c.ox << "," << c.oy << " moving " << c.vx << "," << c.vy;
+            EXPECT_EQ(w.Pixel(kAx + c.newOx, kAy + c.newOy), static_cast<uint32_t>(kColor)) << "spot " << spot;
+            EXPECT_EQ(w.DrawnCount(), 1u) << "spot " << spot;
+        }
     }
 }
 
 TEST_P(Attraction, NoSpeedLimitWithoutTheButton) {
-    Spots w(At(kAx, kAy, 250, -250));
-    Attract(w.field, w.canvas, kAx, kAy, false);
-    EXPECT_TRUE(SpotsHold(w, At(kAx + 25, kAy - 25, 250, -250), w.filler));
+    for (size_t spot : kCaseSpots) {
+        Spots w(spot, At(kAx, kAy, 250, -250));
+        Attract(w.field, w.canvas, kAx, kAy, false);
+        EXPECT_TRUE(w.Holds(At(kAx + 25, kAy - 25, 250, -250)));
+    }
 }
 
 TEST_P(Attraction, OffCanvasIsNeitherLimitedNorDrawnUntilItComesBack) {
     // Attractor in the bottom-left corner: the particle lands left of the
     // canvas, inside the square, swings back under the pull alone, and is
     // limited in the frame it lands on the canvas again.
-    Spots w(At(1, 0, -570, 0), 0, 0);
-    Attract(w.field, w.canvas, 0, 0, true);
-    EXPECT_TRUE(SpotsHold(w, At(-56, 0, -570, 0), w.filler));
-    for (int frame = 2; frame <= 29; ++frame) {
-        w.ClearCanvas();
+    for (size_t spot : kCaseSpots) {
+        Spots w(spot, At(1, 0, -570, 0), 0, 0);
         Attract(w.field, w.canvas, 0, 0, true);
-        ASSERT_LT(w.Case().x, 0) << "frame " << frame;
-        ASSERT_EQ(w.DrawnCount(), 0u) << "frame " << frame;
+        EXPECT_TRUE(w.Holds(At(-56, 0, -570, 0)));
+        for (int frame = 2; frame <= 29; ++frame) {
+            w.ClearCanvas();
+            Attract(w.field, w.canvas, 0, 0, true);
+            ASSERT_LT(w.Case().x, 0) << "spot " << spot << ", frame " << frame;
+            ASSERT_EQ(w.DrawnCount(), 0u) << "spot " << spot << ", frame " << frame;
+        }
+        EXPECT_TRUE(w.Holds(At(-28, 0, 551, 0)));
+        Attract(w.field, w.canvas, 0, 0, true);
+        EXPECT_TRUE(w.Holds(At(31, 0, 100, 0)));
+        EXPECT_EQ(w.Pixel(31, 0), static_cast<uint32_t>(kColor)) << "spot " << spot;
+        EXPECT_EQ(w.DrawnCount(), 1u) << "spot " << spot;
+        EXPECT_TRUE(w.FencesIntact());
     }
-    EXPECT_TRUE(SpotsHold(w, At(-28, 0, 551, 0), w.filler));
-    Attract(w.field, w.canvas, 0, 0, true);
-    EXPECT_TRUE(SpotsHold(w, At(31, 0, 100, 0), w.filler));
-    EXPECT_EQ(w.Pixel(31, 0), static_cast<uint32_t>(kColor));
-    EXPECT_EQ(w.DrawnCount(), 1u);
-    EXPECT_TRUE(w.FencesIntact());
 }
 
 TEST_P(Attraction, HighestIndexShowsOnASharedPixel) {

@@ -39,14 +39,15 @@ TEST_P(Extremes, DistanceThatWrapsToMinusOneDividesWithoutTrapping) {
     // fillers rest on the attractor, far off the canvas.
     const Particle filler{1, 1, INT32_MIN, INT32_MAX, 0, 0, 5};
     const Particle atOrigin{0, 0, 0, 0, 0, 0, 9};
-    for (bool held : {false, true}) {
-        FencedWorld w(4, 4, kSpotCount);
-        FillSpots(w, atOrigin, filler);
-        Attract(w.field, w.canvas, INT32_MIN, INT32_MAX, held);
-        const Particle want = held ? atOrigin : Particle{0, 0, 0, 1, 0, 10, 9};
-        EXPECT_TRUE(SpotsHold(w, want, filler)) << "held " << held;
-        EXPECT_EQ(w.Pixel(want.x, want.y), 9u);
-        EXPECT_EQ(w.DrawnCount(), 1u);
+    for (size_t spot : kCaseSpots) {
+        for (bool held : {false, true}) {
+            SpotWorld w(4, 4, spot, atOrigin, filler);
+            Attract(w.field, w.canvas, INT32_MIN, INT32_MAX, held);
+            const Particle want = held ? atOrigin : Particle{0, 0, 0, 1, 0, 10, 9};
+            EXPECT_TRUE(w.Holds(want)) << "held " << held;
+            EXPECT_EQ(w.Pixel(want.x, want.y), 9u) << "spot " << spot;
+            EXPECT_EQ(w.DrawnCount(), 1u) << "spot " << spot;
+        }
     }
 }
 
@@ -133,21 +134,24 @@ TEST_P(Extremes, CanvasOfMoreThanTwoToTheThirtyTwoPixels) {
     const Particle low{7, 0, 7, 0, 0, 0, 0x000F0F07};
     // Pulled from (7, 0) to (5, 65536): d is 65538, the pull on y 655360 / 65538 = 9.
     const Particle lowPulled{7, 0, 7, 0, 0, 9, 0x000F0F07};
-    for (int step = 0; step < 2; ++step) {
-        FencedWorld w(1, 1, kSpotCount);  // its field only, drawn on the huge canvas
-        FillSpots(w, onTop, low);
-        huge.canvas.pixels[5] = 0;
-        if (step == 0) {
-            EXPECT_TRUE(Home(w.field, huge.canvas));
-            EXPECT_TRUE(SpotsHold(w, onTop, low));
-        } else {
-            Attract(w.field, huge.canvas, 5, top, false);
-            EXPECT_TRUE(SpotsHold(w, onTop, lowPulled));
+    for (size_t spot : kCaseSpots) {
+        for (int step = 0; step < 2; ++step) {
+            SCOPED_TRACE(::testing::Message() << "spot " << spot << ", " << (step == 0 ? "homing" : "attraction"));
+            SpotWorld w(1, 1, spot, onTop, low);  // its field only, drawn on the huge canvas
+            huge.canvas.pixels[5] = 0;
+            huge.canvas.pixels[size_t{HugeCanvas::kWidth} * top + 5] = 0;
+            if (step == 0) {
+                EXPECT_TRUE(Home(w.field, huge.canvas));
+                EXPECT_TRUE(w.Holds(onTop));
+            } else {
+                Attract(w.field, huge.canvas, 5, top, false);
+                EXPECT_TRUE(w.Holds(onTop, lowPulled));
+            }
+            EXPECT_EQ(huge.Pixel(5, top), 0x0070F0F0u);
+            EXPECT_EQ(huge.Pixel(7, 0), 0x000F0F07u);
+            EXPECT_EQ(huge.Pixel(5, 0), 0u);
+            EXPECT_TRUE(w.FencesIntact());
         }
-        EXPECT_EQ(huge.Pixel(5, top), 0x0070F0F0u) << (step == 0 ? "homing" : "attraction");
-        EXPECT_EQ(huge.Pixel(7, 0), 0x000F0F07u) << (step == 0 ? "homing" : "attraction");
-        EXPECT_EQ(huge.Pixel(5, 0), 0u) << (step == 0 ? "homing" : "attraction");
-        EXPECT_TRUE(w.FencesIntact());
     }
 }
 #endif

@@ -1,6 +1,6 @@
 // The homing step's rules, by hand, on every kernel set. Each case particle
-// sits at every spot of a field whose other particles sit at home in the
-// top-right corner: they count as home in every pass and draw in black.
+// sits at each spot in turn of a field whose other particles sit at home in
+// the top-right corner: they count as home in every pass and draw in black.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -16,12 +16,9 @@ Particle Homeward(int32_t homeX, int32_t homeY, int32_t x, int32_t y) {
     return Particle{homeX, homeY, x, y, 0, 0, kColor};
 }
 
-// The case at every spot of a 200 x 200 world, among fillers at home.
-struct Spots : FencedWorld {
-    explicit Spots(const Particle& testCase) : FencedWorld(200, 200, kSpotCount) {
-        FillSpots(*this, testCase, kFiller);
-    }
-    const Particle& Case() { return At(kCaseSpots[0]); }
+// The case at one spot of a 200 x 200 world, among fillers at home.
+struct Spots : SpotWorld {
+    Spots(size_t at, const Particle& testCase) : SpotWorld(200, 200, at, testCase, kFiller) {}
 };
 
 using Homing = KernelSet;
@@ -47,18 +44,18 @@ struct Trip {
     int passes = 0;
 };
 
-Trip HomeAlong(const SceneKernels& kernels, bool alongX, int32_t start, int32_t home) {
-    Spots w(alongX ? Homeward(home, 50, start, 50) : Homeward(50, home, 50, start));
+Trip HomeAlong(const SceneKernels& kernels, size_t spot, bool alongX, int32_t start, int32_t home) {
+    Spots w(spot, alongX ? Homeward(home, 50, start, 50) : Homeward(50, home, 50, start));
     Trip trip;
     while (trip.passes < 200) {
         ++trip.passes;
         const bool allHome = kernels.stepHoming(w.field, w.canvas);
-        EXPECT_TRUE(SpotsHold(w, w.Case(), kFiller)) << "pass " << trip.passes;
+        EXPECT_TRUE(w.Holds(w.Case())) << "pass " << trip.passes;
         if (allHome) break;
         trip.moves.push_back(alongX ? w.Case().x : w.Case().y);
     }
     const Particle atHome = alongX ? Homeward(home, 50, home, 50) : Homeward(50, home, 50, home);
-    EXPECT_TRUE(SpotsHold(w, atHome, kFiller));
+    EXPECT_TRUE(w.Holds(atHome));
     return trip;
 }
 
@@ -73,37 +70,45 @@ TEST_P(Homing, TripsAlongEitherAxis) {
         {-100, 0, {-90, -81, -72, -64, -57, -51, -45, -40, -36, -32, -28, -25, -22, -19, -17, -15, -13, -11, -9, -8, -7, -6, -5, -4, -3, -2, -1, 0}, 29},
         {-100, 50, {-85, -71, -58, -47, -37, -28, -20, -13, -6, 0, 5, 9, 13, 16, 19, 22, 24, 26, 28, 30, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41}, 31},
     };
-    for (bool alongX : {true, false}) {
-        for (const Case& c : cases) {
-            const Trip trip = HomeAlong(Set(), alongX, c.start, c.home);
-            EXPECT_EQ(trip.moves, c.moves) << (alongX ? "x" : "y") << " from " << c.start << " to " << c.home;
-            EXPECT_EQ(trip.passes, c.passes) << (alongX ? "x" : "y") << " from " << c.start << " to " << c.home;
+    for (size_t spot : kCaseSpots) {
+        for (bool alongX : {true, false}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(::testing::Message() << "spot " << spot << ", " << (alongX ? "x" : "y") << " from "
+                                                  << c.start << " to " << c.home);
+                const Trip trip = HomeAlong(Set(), spot, alongX, c.start, c.home);
+                EXPECT_EQ(trip.moves, c.moves);
+                EXPECT_EQ(trip.passes, c.passes);
+            }
         }
     }
 }
 
 TEST_P(Homing, StalledParticleSnapsHomeInTheSamePass) {
-    for (bool alongX : {true, false}) {
-        Spots w(alongX ? Homeward(9, 50, 0, 50) : Homeward(50, 9, 50, 0));
-        EXPECT_TRUE(Home(w.field, w.canvas));
-        const Particle atHome = alongX ? Homeward(9, 50, 9, 50) : Homeward(50, 9, 50, 9);
-        EXPECT_TRUE(SpotsHold(w, atHome, kFiller));
-        EXPECT_EQ(w.Pixel(atHome.x, atHome.y), static_cast<uint32_t>(kColor));
-        EXPECT_EQ(w.DrawnCount(), 1u);
+    for (size_t spot : kCaseSpots) {
+        for (bool alongX : {true, false}) {
+            Spots w(spot, alongX ? Homeward(9, 50, 0, 50) : Homeward(50, 9, 50, 0));
+            EXPECT_TRUE(Home(w.field, w.canvas));
+            const Particle atHome = alongX ? Homeward(9, 50, 9, 50) : Homeward(50, 9, 50, 9);
+            EXPECT_TRUE(w.Holds(atHome));
+            EXPECT_EQ(w.Pixel(atHome.x, atHome.y), static_cast<uint32_t>(kColor)) << "spot " << spot;
+            EXPECT_EQ(w.DrawnCount(), 1u) << "spot " << spot;
+        }
     }
 }
 
 TEST_P(Homing, StalledAxisWaitsForTheOther) {
     // x has stalled at 91; y comes down from 150 in 22 moves, and in the 23rd
     // pass both stop changing and the particle jumps home.
-    Spots w(Homeward(100, 100, 91, 150));
-    for (int pass = 1; pass <= 22; ++pass) {
-        ASSERT_FALSE(Home(w.field, w.canvas)) << "pass " << pass;
-        ASSERT_EQ(w.Case().x, 91) << "pass " << pass;
+    for (size_t spot : kCaseSpots) {
+        Spots w(spot, Homeward(100, 100, 91, 150));
+        for (int pass = 1; pass <= 22; ++pass) {
+            ASSERT_FALSE(Home(w.field, w.canvas)) << "spot " << spot << ", pass " << pass;
+            ASSERT_EQ(w.Case().x, 91) << "spot " << spot << ", pass " << pass;
+        }
+        EXPECT_TRUE(w.Holds(Homeward(100, 100, 91, 100)));
+        EXPECT_TRUE(Home(w.field, w.canvas));
+        EXPECT_TRUE(w.Holds(Homeward(100, 100, 100, 100)));
     }
-    EXPECT_TRUE(SpotsHold(w, Homeward(100, 100, 91, 100), kFiller));
-    EXPECT_TRUE(Home(w.field, w.canvas));
-    EXPECT_TRUE(SpotsHold(w, Homeward(100, 100, 100, 100), kFiller));
 }
 
 TEST_P(Homing, LeavesVelocitiesHomesAndColorsUntouched) {
@@ -130,18 +135,20 @@ TEST_P(Homing, LeavesVelocitiesHomesAndColorsUntouched) {
 
 TEST_P(Homing, FarParticleIsDrawnOnceItEntersTheCanvas) {
     // From x = 5000 towards 10: off the 200-pixel canvas for 30 passes, then at 196.
-    Spots w(Homeward(10, 10, 5000, 10));
-    for (int pass = 1; pass <= 30; ++pass) {
-        w.ClearCanvas();
-        ASSERT_FALSE(Home(w.field, w.canvas));
-        ASSERT_EQ(w.DrawnCount(), 0u) << "pass " << pass << ", at " << w.Case().x;
+    for (size_t spot : kCaseSpots) {
+        Spots w(spot, Homeward(10, 10, 5000, 10));
+        for (int pass = 1; pass <= 30; ++pass) {
+            w.ClearCanvas();
+            ASSERT_FALSE(Home(w.field, w.canvas));
+            ASSERT_EQ(w.DrawnCount(), 0u) << "spot " << spot << ", pass " << pass << ", at " << w.Case().x;
+        }
+        EXPECT_TRUE(w.Holds(Homeward(10, 10, 217, 10)));
+        Home(w.field, w.canvas);
+        EXPECT_TRUE(w.Holds(Homeward(10, 10, 196, 10)));
+        EXPECT_EQ(w.Pixel(196, 10), static_cast<uint32_t>(kColor)) << "spot " << spot;
+        EXPECT_EQ(w.DrawnCount(), 1u) << "spot " << spot;
+        EXPECT_TRUE(w.FencesIntact());
     }
-    EXPECT_TRUE(SpotsHold(w, Homeward(10, 10, 217, 10), kFiller));
-    Home(w.field, w.canvas);
-    EXPECT_TRUE(SpotsHold(w, Homeward(10, 10, 196, 10), kFiller));
-    EXPECT_EQ(w.Pixel(196, 10), static_cast<uint32_t>(kColor));
-    EXPECT_EQ(w.DrawnCount(), 1u);
-    EXPECT_TRUE(w.FencesIntact());
 }
 
 TEST_P(Homing, HighestIndexShowsOnASharedPixel) {

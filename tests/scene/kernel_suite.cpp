@@ -80,18 +80,18 @@ size_t FencedWorld::DrawnCount() const {
     return ::testing::AssertionSuccess();
 }
 
-void FillSpots(FencedWorld& w, const Particle& testCase, const Particle& filler) {
-    for (size_t i = 0; i < kSpotCount; ++i) w.At(i) = filler;
-    for (size_t spot : kCaseSpots) w.At(spot) = testCase;
+SpotWorld::SpotWorld(int32_t width, int32_t height, size_t caseSpot, const Particle& testCase,
+                     const Particle& around)
+    : FencedWorld(width, height, kSpotCount), spot(caseSpot), filler(around) {
+    for (size_t i = 0; i < kSpotCount; ++i) At(i) = i == spot ? testCase : filler;
 }
 
-::testing::AssertionResult SpotsHold(const FencedWorld& w, const Particle& wantCase, const Particle& wantFiller) {
-    for (size_t i = 0; i < w.field.count; ++i) {
-        const bool isCase = std::find(std::begin(kCaseSpots), std::end(kCaseSpots), i) != std::end(kCaseSpots);
-        const Particle& want = isCase ? wantCase : wantFiller;
-        if (!Same(w.field.particles[i], want)) {
-            return ::testing::AssertionFailure() << (isCase ? "case" : "filler") << " particle " << i << " is "
-                                                 << Describe(w.field.particles[i]) << ", expected " << Describe(want);
+::testing::AssertionResult SpotWorld::Holds(const Particle& wantCase, const Particle& wantFiller) const {
+    for (size_t i = 0; i < field.count; ++i) {
+        const Particle& want = i == spot ? wantCase : wantFiller;
+        if (!Same(field.particles[i], want)) {
+            return ::testing::AssertionFailure() << (i == spot ? "case" : "filler") << " particle " << i << " is "
+                                                 << Describe(field.particles[i]) << ", expected " << Describe(want);
         }
     }
     return ::testing::AssertionSuccess();

@@ -60,14 +60,21 @@ private:
 // Where a case particle sits in a field of kSpotCount: lanes 0 and 7 of the
 // first group of eight, lane 4 of the second and lane 1 of the tail of three,
 // so that both the grouped path and the tail path of a vector set see it.
-// Every other place holds a filler of the test's choosing.
 constexpr size_t kSpotCount = 19;
 constexpr size_t kCaseSpots[] = {0, 7, 12, 17};
 
-// A world of kSpotCount particles: the case at every spot, the filler around it.
-void FillSpots(FencedWorld& w, const Particle& testCase, const Particle& filler);
-// Every spot holds wantCase and every other place wantFiller, word for word.
-::testing::AssertionResult SpotsHold(const FencedWorld& w, const Particle& wantCase, const Particle& wantFiller);
+// A field of kSpotCount particles: the case at one spot, and around it a
+// filler of the test's choosing at every other place.
+struct SpotWorld : FencedWorld {
+    size_t spot;
+    Particle filler;
+
+    SpotWorld(int32_t width, int32_t height, size_t caseSpot, const Particle& testCase, const Particle& around);
+    Particle& Case() { return At(spot); }
+    // The case is wantCase and every filler wantFiller, word for word.
+    ::testing::AssertionResult Holds(const Particle& wantCase, const Particle& wantFiller) const;
+    ::testing::AssertionResult Holds(const Particle& wantCase) const { return Holds(wantCase, filler); }
+};
 
 // The canvas shows the field as drawn in index order, each particle at its
 // present position if that lies on the canvas, and nothing else: what a step
