@@ -34,6 +34,10 @@ std::string SetName(const ::testing::TestParamInfo<const SceneKernels*>& info) {
     return info.param->name;
 }
 
+void PrintTo(const SceneKernels* kernels, std::ostream* out) {
+    *out << kernels->name;
+}
+
 FencedWorld::FencedWorld(int32_t width, int32_t height, size_t count, size_t offset)
     : pixelCount(static_cast<size_t>(width) * static_cast<size_t>(height)),
       pixelStore(pixelCount + 2 * kFenceWords + 8 + offset, kFenceWord),

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 // after its set.
 std::vector<const SceneKernels*> RunnableSets();
 std::string SetName(const ::testing::TestParamInfo<const SceneKernels*>& info);
+void PrintTo(const SceneKernels* kernels, std::ostream* out);
 
 // A test on every runnable set, calling that set's own functions.
 class KernelSet : public ::testing::TestWithParam<const SceneKernels*> {
