@@ -107,47 +107,53 @@ std::vector<BytePair> FadePairs() {
     return pairs;
 }
 
-// 55 pixels: three lines of 16 for a vector set and a tail of 7.
-constexpr int32_t kFadeWidth = 11;
-constexpr int32_t kFadeHeight = 5;
+// Canvases of 55 pixels, three lines of 16 for a vector set and a tail of 7,
+// and of 851, more than a vector set fetches ahead.
+struct FadeSize { int32_t width, height; };
+constexpr FadeSize kFadeSizes[] = {{11, 5}, {37, 23}};
 
 TEST_P(Fading, EveryByteOfEveryPixelFadesByTheRule) {
     // Byte k of pixel i holds pair (i + 7k + shift): across the shifts, every
     // pair passes through every byte place, in the lines and in the tail.
     const std::vector<BytePair> pairs = FadePairs();
-    for (size_t shift = 0; shift < pairs.size(); shift += 7) {
-        FencedWorld world(kFadeWidth, kFadeHeight, 0);
-        const auto pairAt = [&](size_t i, size_t k) { return pairs[(i + 7 * k + shift) % pairs.size()]; };
-        size_t i = 0;
-        for (uint32_t& pixel : world) {
-            for (size_t k = 0; k < 4; ++k) pixel |= uint32_t{pairAt(i, k).before} << (8 * k);
-            ++i;
-        }
-        Fade(world.canvas);
-        i = 0;
-        for (const uint32_t pixel : world) {
-            for (size_t k = 0; k < 4; ++k) {
-                EXPECT_EQ((pixel >> (8 * k)) & 0xFFu, pairAt(i, k).after)
-                    << "pixel " << i << ", byte " << k << " was " << int{pairAt(i, k).before};
+    for (const FadeSize& size : kFadeSizes) {
+        for (size_t shift = 0; shift < pairs.size(); shift += 7) {
+            FencedWorld world(size.width, size.height, 0);
+            const auto pairAt = [&](size_t i, size_t k) { return pairs[(i + 7 * k + shift) % pairs.size()]; };
+            size_t i = 0;
+            for (uint32_t& pixel : world) {
+                for (size_t k = 0; k < 4; ++k) pixel |= uint32_t{pairAt(i, k).before} << (8 * k);
+                ++i;
             }
-            ++i;
+            Fade(world.canvas);
+            i = 0;
+            for (const uint32_t pixel : world) {
+                for (size_t k = 0; k < 4; ++k) {
+                    ASSERT_EQ((pixel >> (8 * k)) & 0xFFu, pairAt(i, k).after)
+                        << size.width << " x " << size.height << ", pixel " << i << ", byte " << k << " was "
+                        << int{pairAt(i, k).before};
+                }
+                ++i;
+            }
+            EXPECT_TRUE(world.FencesIntact()) << size.width << " x " << size.height;
         }
-        EXPECT_TRUE(world.FencesIntact());
     }
 }
 
 TEST_P(Fading, BlackStaysBlackAndWhiteFadesOutIn26) {
-    FencedWorld black(kFadeWidth, kFadeHeight, 0);
-    Fade(black.canvas);
-    EXPECT_EQ(black.DrawnCount(), 0u);
+    for (const FadeSize& size : kFadeSizes) {
+        FencedWorld black(size.width, size.height, 0);
+        Fade(black.canvas);
+        EXPECT_EQ(black.DrawnCount(), 0u);
 
-    FencedWorld white(kFadeWidth, kFadeHeight, 0);
-    for (uint32_t& pixel : white) pixel = 0xFFFFFFFFu;
-    for (int i = 0; i < 25; ++i) Fade(white.canvas);
-    for (const uint32_t pixel : white) EXPECT_EQ(pixel, 0x01010101u);
-    Fade(white.canvas);
-    EXPECT_EQ(white.DrawnCount(), 0u);
-    EXPECT_TRUE(white.FencesIntact());
+        FencedWorld white(size.width, size.height, 0);
+        for (uint32_t& pixel : white) pixel = 0xFFFFFFFFu;
+        for (int i = 0; i < 25; ++i) Fade(white.canvas);
+        for (const uint32_t pixel : white) ASSERT_EQ(pixel, 0x01010101u) << size.width << " x " << size.height;
+        Fade(white.canvas);
+        EXPECT_EQ(white.DrawnCount(), 0u);
+        EXPECT_TRUE(white.FencesIntact());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySet, Fading, ::testing::ValuesIn(RunnableSets()), SetName);
