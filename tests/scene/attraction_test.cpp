@@ -42,7 +42,8 @@ TEST_P(Attraction, OnTheAttractorKeepsItsVelocityAndMovesByIt) {
 }
 
 TEST_P(Attraction, HeldWithinThreePixelsGetsNoPull) {
-    const std::pair<int32_t, int32_t> offsets[] = {{1, 0}, {0, -2}, {-3, 0}, {2, 1}, {-1, -2}, {3, 0}, {0, 3}};
+    const std::pair<int32_t, int32_t> offsets[] = {{1, 0},   {0, -2}, {-3, 0}, {2, 1},
+                                                   {-1, -2}, {3, 0},  {0, 3}};
     // Four pixels away the quartered distance is 1 and the pull is full: the
     // particle lands on the attractor.
     struct Case { int32_t ox, oy, vx, vy; };
@@ -113,7 +114,8 @@ TEST_P(Attraction, HeldSpeedLimitAppliesInsideTheSquareOnly) {
             Attract(w.field, w.canvas, kAx, kAy, true);
             EXPECT_TRUE(w.Holds(At(kAx + c.newOx, kAy + c.newOy, c.wantVx, c.wantVy)))
                 << c.ox << "," << c.oy << " moving " << c.vx << "," << c.vy;
-            EXPECT_EQ(w.Pixel(kAx + c.newOx, kAy + c.newOy), static_cast<uint32_t>(kColor)) << "spot " << spot;
+            EXPECT_EQ(w.Pixel(kAx + c.newOx, kAy + c.newOy), static_cast<uint32_t>(kColor))
+                << "spot " << spot;
             EXPECT_EQ(w.DrawnCount(), 1u) << "spot " << spot;
         }
     }

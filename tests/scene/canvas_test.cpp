@@ -84,7 +84,8 @@ TEST_P(Plotting, StepsDrawOnlyOnTheCanvasAndTheLastParticleShows) {
             const char* name = step == 2 ? "homing" : step == 1 ? "held attraction" : "attraction";
             EXPECT_EQ(world.DrawnCount(), c.drawn ? 1u : 0u) << name << " at " << c.x << "," << c.y;
             if (c.drawn) {
-                EXPECT_EQ(world.Pixel(c.x, c.y), kRed + kSpotCount - 1) << name << " at " << c.x << "," << c.y;
+                EXPECT_EQ(world.Pixel(c.x, c.y), kRed + kSpotCount - 1)
+                    << name << " at " << c.x << "," << c.y;
             }
             EXPECT_TRUE(world.FencesIntact()) << name << " at " << c.x << "," << c.y;
         }
@@ -101,7 +102,9 @@ constexpr uint8_t kBrightFade[] = {255, 221, 192, 168, 147, 127, 109, 94, 81, 70
 struct BytePair { uint8_t before, after; };
 std::vector<BytePair> FadePairs() {
     std::vector<BytePair> pairs;
-    for (size_t i = 0; i + 1 < std::size(kBrightFade); ++i) pairs.push_back({kBrightFade[i], kBrightFade[i + 1]});
+    for (size_t i = 0; i + 1 < std::size(kBrightFade); ++i) {
+        pairs.push_back({kBrightFade[i], kBrightFade[i + 1]});
+    }
     pairs.push_back({2, 1});  // the one small value the bright run skips
     pairs.push_back({0, 0});
     return pairs;
@@ -149,7 +152,9 @@ TEST_P(Fading, BlackStaysBlackAndWhiteFadesOutIn26) {
         FencedWorld white(size.width, size.height, 0);
         for (uint32_t& pixel : white) pixel = 0xFFFFFFFFu;
         for (int i = 0; i < 25; ++i) Fade(white.canvas);
-        for (const uint32_t pixel : white) ASSERT_EQ(pixel, 0x01010101u) << size.width << " x " << size.height;
+        for (const uint32_t pixel : white) {
+            ASSERT_EQ(pixel, 0x01010101u) << size.width << " x " << size.height;
+        }
         Fade(white.canvas);
         EXPECT_EQ(white.DrawnCount(), 0u);
         EXPECT_TRUE(white.FencesIntact());

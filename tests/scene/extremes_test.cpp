@@ -121,7 +121,9 @@ struct HugeCanvas {
     ~HugeCanvas() {
         if (base != MAP_FAILED) munmap(base, bytes);
     }
-    uint32_t Pixel(int32_t c, int32_t r) const { return canvas.pixels[size_t{kWidth} * static_cast<size_t>(r) + static_cast<size_t>(c)]; }
+    uint32_t Pixel(int32_t c, int32_t r) const {
+        return canvas.pixels[size_t{kWidth} * static_cast<size_t>(r) + static_cast<size_t>(c)];
+    }
 };
 
 TEST_P(Extremes, CanvasOfMoreThanTwoToTheThirtyTwoPixels) {
@@ -136,7 +138,7 @@ TEST_P(Extremes, CanvasOfMoreThanTwoToTheThirtyTwoPixels) {
     const Particle lowPulled{7, 0, 7, 0, 0, 9, 0x000F0F07};
     for (size_t spot : kCaseSpots) {
         for (int step = 0; step < 2; ++step) {
-            SCOPED_TRACE(::testing::Message() << "spot " << spot << ", " << (step == 0 ? "homing" : "attraction"));
+            SCOPED_TRACE(::testing::Message() << (step == 0 ? "homing" : "attraction") << ", spot " << spot);
             SpotWorld w(1, 1, spot, onTop, low);  // its field only, drawn on the huge canvas
             huge.canvas.pixels[5] = 0;
             huge.canvas.pixels[size_t{HugeCanvas::kWidth} * top + 5] = 0;
@@ -191,7 +193,8 @@ TEST(PublicSteps, RunTheActiveSetWithTheirArguments) {
         ASSERT_TRUE(same()) << "attraction, frame " << frame;
     }
     for (int frame = 0; frame < 3; ++frame) {
-        EXPECT_EQ(StepHoming(viaPublic.field, viaPublic.canvas), active.stepHoming(viaActive.field, viaActive.canvas));
+        EXPECT_EQ(StepHoming(viaPublic.field, viaPublic.canvas),
+                  active.stepHoming(viaActive.field, viaActive.canvas));
         ASSERT_TRUE(same()) << "homing, frame " << frame;
     }
 }

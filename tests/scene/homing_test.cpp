@@ -64,16 +64,20 @@ TEST_P(Homing, TripsAlongEitherAxis) {
     // from below it stalls short of home and snaps there in the pass after.
     struct Case { int32_t start, home; std::vector<int32_t> moves; int passes; };
     const Case cases[] = {
-        {100, 0, {90, 81, 72, 64, 57, 51, 45, 40, 36, 32, 28, 25, 22, 19, 17, 15, 13, 11, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, 29},
-        {0, 100, {10, 19, 27, 34, 40, 46, 51, 55, 59, 63, 66, 69, 72, 74, 76, 78, 80, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91}, 28},
+        {100, 0, {90, 81, 72, 64, 57, 51, 45, 40, 36, 32, 28, 25, 22, 19,
+                  17, 15, 13, 11, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, 29},
+        {0, 100, {10, 19, 27, 34, 40, 46, 51, 55, 59, 63, 66, 69, 72, 74,
+                  76, 78, 80, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91}, 28},
         // A negative sum truncates toward zero: a home of 0 is reached exactly.
-        {-100, 0, {-90, -81, -72, -64, -57, -51, -45, -40, -36, -32, -28, -25, -22, -19, -17, -15, -13, -11, -9, -8, -7, -6, -5, -4, -3, -2, -1, 0}, 29},
-        {-100, 50, {-85, -71, -58, -47, -37, -28, -20, -13, -6, 0, 5, 9, 13, 16, 19, 22, 24, 26, 28, 30, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41}, 31},
+        {-100, 0, {-90, -81, -72, -64, -57, -51, -45, -40, -36, -32, -28, -25, -22, -19,
+                   -17, -15, -13, -11, -9, -8, -7, -6, -5, -4, -3, -2, -1, 0}, 29},
+        {-100, 50, {-85, -71, -58, -47, -37, -28, -20, -13, -6, 0, 5, 9, 13, 16, 19,
+                    22, 24, 26, 28, 30, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41}, 31},
     };
     for (size_t spot : kCaseSpots) {
         for (bool alongX : {true, false}) {
             for (const Case& c : cases) {
-                SCOPED_TRACE(::testing::Message() << "spot " << spot << ", " << (alongX ? "x" : "y") << " from "
+                SCOPED_TRACE(::testing::Message() << "spot " << spot << (alongX ? ", x" : ", y") << " from "
                                                   << c.start << " to " << c.home);
                 const Trip trip = HomeAlong(Set(), spot, alongX, c.start, c.home);
                 EXPECT_EQ(trip.moves, c.moves);

@@ -27,7 +27,7 @@ std::string Describe(const Particle& p) {
 
 std::vector<const SceneKernels*> RunnableSets() {
     const KernelList list = RunnableKernels();
-    return {list.sets, list.sets + list.count};
+    return std::vector<const SceneKernels*>(list.sets, list.sets + list.count);
 }
 
 std::string SetName(const ::testing::TestParamInfo<const SceneKernels*>& info) {
@@ -68,14 +68,16 @@ size_t FencedWorld::DrawnCount() const {
     const uint32_t* first = canvas.pixels;
     for (const uint32_t* at = pixelStore.data(); at != pixelStore.data() + pixelStore.size(); ++at) {
         if ((at < first || at >= first + pixelCount) && *at != kFenceWord) {
-            return ::testing::AssertionFailure() << "written outside the canvas, " << (at - first) << " pixels from its first";
+            return ::testing::AssertionFailure()
+                   << "written outside the canvas, " << (at - first) << " pixels from its first";
         }
     }
     const Particle* front = particleStore.data();
     const Particle* back = field.particles + field.count;
     for (size_t i = 0; i < kFenceParticles; ++i) {
         if (!Same(front[i], kFenceParticle)) {
-            return ::testing::AssertionFailure() << "written " << kFenceParticles - i << " particles before the field";
+            return ::testing::AssertionFailure()
+                   << "written " << kFenceParticles - i << " particles before the field";
         }
         if (!Same(back[i], kFenceParticle)) {
             return ::testing::AssertionFailure() << "written " << i << " particles past the end of the field";
@@ -94,8 +96,9 @@ SpotWorld::SpotWorld(int32_t width, int32_t height, size_t caseSpot, const Parti
     for (size_t i = 0; i < field.count; ++i) {
         const Particle& want = i == spot ? wantCase : wantFiller;
         if (!Same(field.particles[i], want)) {
-            return ::testing::AssertionFailure() << (i == spot ? "case" : "filler") << " particle " << i << " is "
-                                                 << Describe(field.particles[i]) << ", expected " << Describe(want);
+            return ::testing::AssertionFailure() << (i == spot ? "case" : "filler") << " particle " << i
+                                                 << " is " << Describe(field.particles[i]) << ", expected "
+                                                 << Describe(want);
         }
     }
     return ::testing::AssertionSuccess();
@@ -113,9 +116,10 @@ SpotWorld::SpotWorld(int32_t width, int32_t height, size_t caseSpot, const Parti
     }
     for (size_t i = 0; i < expected.size(); ++i) {
         if (w.canvas.pixels[i] != expected[i]) {
-            return ::testing::AssertionFailure() << "pixel (" << static_cast<int64_t>(i) % width << ", "
-                                                 << static_cast<int64_t>(i) / width << ") is " << w.canvas.pixels[i]
-                                                 << ", the field shows " << expected[i] << " there";
+            const int64_t at = static_cast<int64_t>(i);
+            return ::testing::AssertionFailure() << "pixel (" << at % width << ", " << at / width << ") is "
+                                                 << w.canvas.pixels[i] << ", the field shows " << expected[i]
+                                                 << " there";
         }
     }
     return w.FencesIntact();

@@ -28,7 +28,9 @@ protected:
     void Attract(const ParticleField& field, const Canvas& canvas, int32_t ax, int32_t ay, bool held) const {
         Set().stepAttraction(field, canvas, ax, ay, held);
     }
-    bool Home(const ParticleField& field, const Canvas& canvas) const { return Set().stepHoming(field, canvas); }
+    bool Home(const ParticleField& field, const Canvas& canvas) const {
+        return Set().stepHoming(field, canvas);
+    }
 };
 
 // A canvas whose first pixel lies `offset` pixels past a 32-byte boundary, and
@@ -48,7 +50,7 @@ struct FencedWorld {
     uint32_t* end() { return canvas.pixels + pixelCount; }
     const uint32_t* begin() const { return canvas.pixels; }
     const uint32_t* end() const { return canvas.pixels + pixelCount; }
-    std::vector<uint32_t> Picture() const { return {canvas.pixels, canvas.pixels + pixelCount}; }
+    std::vector<uint32_t> Picture() const { return std::vector<uint32_t>(begin(), end()); }
     void ClearCanvas();
     size_t DrawnCount() const;  // pixels that are not 0
     ::testing::AssertionResult FencesIntact() const;
@@ -60,10 +62,10 @@ private:
 };
 
 // Where a case particle sits in a field of kSpotCount: lanes 0 and 7 of the
-// first group of eight, lane 4 of the second and lane 1 of the tail of three,
-// so that both the grouped path and the tail path of a vector set see it.
+// first group of eight, lane 4 of the second and the last of the tail of
+// three, so that both the grouped path and the tail path of a vector set see it.
 constexpr size_t kSpotCount = 19;
-constexpr size_t kCaseSpots[] = {0, 7, 12, 17};
+constexpr size_t kCaseSpots[] = {0, 7, 12, 18};
 
 // A field of kSpotCount particles: the case at one spot, and around it a
 // filler of the test's choosing at every other place.
@@ -71,7 +73,8 @@ struct SpotWorld : FencedWorld {
     size_t spot;
     Particle filler;
 
-    SpotWorld(int32_t width, int32_t height, size_t caseSpot, const Particle& testCase, const Particle& around);
+    SpotWorld(int32_t width, int32_t height, size_t caseSpot, const Particle& testCase,
+              const Particle& around);
     Particle& Case() { return At(spot); }
     // The case is wantCase and every filler wantFiller, word for word.
     ::testing::AssertionResult Holds(const Particle& wantCase, const Particle& wantFiller) const;
