@@ -9,10 +9,10 @@ namespace {
 
 constexpr int32_t kAx = 100;
 constexpr int32_t kAy = 100;
-constexpr int32_t kColor = 0x00123456;
+constexpr uint32_t kColor = 0x00123456;
 
 Particle At(int32_t x, int32_t y, int32_t vx = 0, int32_t vy = 0) {
-    return Particle{0, 0, x, y, vx, vy, kColor};
+    return Particle{0, 0, x, y, vx, vy, static_cast<int32_t>(kColor)};
 }
 
 // Rests on the attractor (ax, ay) and stays there.
@@ -34,9 +34,7 @@ TEST_P(Attraction, OnTheAttractorKeepsItsVelocityAndMovesByIt) {
             Spots w(spot, At(kAx, kAy, 37, -25));
             Attract(w.field, w.canvas, kAx, kAy, held);
             EXPECT_TRUE(w.Holds(At(kAx + 3, kAy - 2, 37, -25))) << "held " << held;
-            EXPECT_EQ(w.Pixel(kAx + 3, kAy - 2), static_cast<uint32_t>(kColor)) << "spot " << spot;
-            EXPECT_EQ(w.DrawnCount(), 1u) << "spot " << spot;
-            EXPECT_TRUE(w.FencesIntact());
+            EXPECT_TRUE(w.ShowsOnly(kAx + 3, kAy - 2, kColor)) << "spot " << spot;
         }
     }
 }
@@ -114,9 +112,7 @@ TEST_P(Attraction, HeldSpeedLimitAppliesInsideTheSquareOnly) {
             Attract(w.field, w.canvas, kAx, kAy, true);
             EXPECT_TRUE(w.Holds(At(kAx + c.newOx, kAy + c.newOy, c.wantVx, c.wantVy)))
                 << c.ox << "," << c.oy << " moving " << c.vx << "," << c.vy;
-            EXPECT_EQ(w.Pixel(kAx + c.newOx, kAy + c.newOy), static_cast<uint32_t>(kColor))
-                << "spot " << spot;
-            EXPECT_EQ(w.DrawnCount(), 1u) << "spot " << spot;
+            EXPECT_TRUE(w.ShowsOnly(kAx + c.newOx, kAy + c.newOy, kColor)) << "spot " << spot;
         }
     }
 }
@@ -141,14 +137,12 @@ TEST_P(Attraction, OffCanvasIsNeitherLimitedNorDrawnUntilItComesBack) {
             w.ClearCanvas();
             Attract(w.field, w.canvas, 0, 0, true);
             ASSERT_LT(w.Case().x, 0) << "spot " << spot << ", frame " << frame;
-            ASSERT_EQ(w.DrawnCount(), 0u) << "spot " << spot << ", frame " << frame;
+            ASSERT_TRUE(w.ShowsNothing()) << "spot " << spot << ", frame " << frame;
         }
         EXPECT_TRUE(w.Holds(At(-28, 0, 551, 0)));
         Attract(w.field, w.canvas, 0, 0, true);
         EXPECT_TRUE(w.Holds(At(31, 0, 100, 0)));
-        EXPECT_EQ(w.Pixel(31, 0), static_cast<uint32_t>(kColor)) << "spot " << spot;
-        EXPECT_EQ(w.DrawnCount(), 1u) << "spot " << spot;
-        EXPECT_TRUE(w.FencesIntact());
+        EXPECT_TRUE(w.ShowsOnly(31, 0, kColor)) << "spot " << spot;
     }
 }
 
@@ -159,8 +153,7 @@ TEST_P(Attraction, HighestIndexShowsOnASharedPixel) {
         FencedWorld w(8, 8, count);
         for (size_t i = 0; i < count; ++i) w.At(i) = Particle{0, 0, 4, 4, 0, 0, static_cast<int32_t>(i + 1)};
         Attract(w.field, w.canvas, 4, 4, false);
-        EXPECT_EQ(w.Pixel(4, 4), count) << count << " particles";
-        EXPECT_EQ(w.DrawnCount(), 1u);
+        EXPECT_TRUE(w.ShowsOnly(4, 4, static_cast<uint32_t>(count))) << count << " particles";
     }
 }
 

@@ -55,11 +55,7 @@ TEST(PlotParticle, DrawsOnlyOnTheCanvas) {
     for (const PlotCase& c : kPlotCases) {
         FencedWorld world(4, 3, 1);
         PlotParticle(world.canvas, Particle{0, 0, c.x, c.y, 0, 0, static_cast<int32_t>(kRed)});
-        EXPECT_EQ(world.DrawnCount(), c.drawn ? 1u : 0u) << c.x << "," << c.y;
-        if (c.drawn) {
-            EXPECT_EQ(world.Pixel(c.x, c.y), kRed) << c.x << "," << c.y;
-        }
-        EXPECT_TRUE(world.FencesIntact()) << c.x << "," << c.y;
+        EXPECT_TRUE(c.drawn ? world.ShowsOnly(c.x, c.y, kRed) : world.ShowsNothing()) << c.x << "," << c.y;
     }
 }
 
@@ -82,12 +78,9 @@ TEST_P(Plotting, StepsDrawOnlyOnTheCanvasAndTheLastParticleShows) {
                 Attract(world.field, world.canvas, c.x, c.y, step == 1);
             }
             const char* name = step == 2 ? "homing" : step == 1 ? "held attraction" : "attraction";
-            EXPECT_EQ(world.DrawnCount(), c.drawn ? 1u : 0u) << name << " at " << c.x << "," << c.y;
-            if (c.drawn) {
-                EXPECT_EQ(world.Pixel(c.x, c.y), kRed + kSpotCount - 1)
-                    << name << " at " << c.x << "," << c.y;
-            }
-            EXPECT_TRUE(world.FencesIntact()) << name << " at " << c.x << "," << c.y;
+            const uint32_t last = kRed + kSpotCount - 1;
+            EXPECT_TRUE(c.drawn ? world.ShowsOnly(c.x, c.y, last) : world.ShowsNothing())
+                << name << " at " << c.x << "," << c.y;
         }
     }
 }
@@ -147,7 +140,7 @@ TEST_P(Fading, BlackStaysBlackAndWhiteFadesOutIn26) {
     for (const FadeSize& size : kFadeSizes) {
         FencedWorld black(size.width, size.height, 0);
         Fade(black.canvas);
-        EXPECT_EQ(black.DrawnCount(), 0u);
+        EXPECT_TRUE(black.ShowsNothing());
 
         FencedWorld white(size.width, size.height, 0);
         for (uint32_t& pixel : white) pixel = 0xFFFFFFFFu;
@@ -156,8 +149,7 @@ TEST_P(Fading, BlackStaysBlackAndWhiteFadesOutIn26) {
             ASSERT_EQ(pixel, 0x01010101u) << size.width << " x " << size.height;
         }
         Fade(white.canvas);
-        EXPECT_EQ(white.DrawnCount(), 0u);
-        EXPECT_TRUE(white.FencesIntact());
+        EXPECT_TRUE(white.ShowsNothing());
     }
 }
 

@@ -45,8 +45,7 @@ TEST_P(Extremes, DistanceThatWrapsToMinusOneDividesWithoutTrapping) {
             Attract(w.field, w.canvas, INT32_MIN, INT32_MAX, held);
             const Particle want = held ? atOrigin : Particle{0, 0, 0, 1, 0, 10, 9};
             EXPECT_TRUE(w.Holds(want)) << "held " << held;
-            EXPECT_EQ(w.Pixel(want.x, want.y), 9u) << "spot " << spot;
-            EXPECT_EQ(w.DrawnCount(), 1u) << "spot " << spot;
+            EXPECT_TRUE(w.ShowsOnly(want.x, want.y, 9u)) << "spot " << spot;
         }
     }
 }

@@ -9,11 +9,11 @@
 
 namespace {
 
-constexpr int32_t kColor = 0x00ABCDEF;
+constexpr uint32_t kColor = 0x00ABCDEF;
 constexpr Particle kFiller = {199, 199, 199, 199, 0, 0, 0};
 
 Particle Homeward(int32_t homeX, int32_t homeY, int32_t x, int32_t y) {
-    return Particle{homeX, homeY, x, y, 0, 0, kColor};
+    return Particle{homeX, homeY, x, y, 0, 0, static_cast<int32_t>(kColor)};
 }
 
 // The case at one spot of a 200 x 200 world, among fillers at home.
@@ -94,8 +94,7 @@ TEST_P(Homing, StalledParticleSnapsHomeInTheSamePass) {
             EXPECT_TRUE(Home(w.field, w.canvas));
             const Particle atHome = alongX ? Homeward(9, 50, 9, 50) : Homeward(50, 9, 50, 9);
             EXPECT_TRUE(w.Holds(atHome));
-            EXPECT_EQ(w.Pixel(atHome.x, atHome.y), static_cast<uint32_t>(kColor)) << "spot " << spot;
-            EXPECT_EQ(w.DrawnCount(), 1u) << "spot " << spot;
+            EXPECT_TRUE(w.ShowsOnly(atHome.x, atHome.y, kColor)) << "spot " << spot;
         }
     }
 }
@@ -144,14 +143,12 @@ TEST_P(Homing, FarParticleIsDrawnOnceItEntersTheCanvas) {
         for (int pass = 1; pass <= 30; ++pass) {
             w.ClearCanvas();
             ASSERT_FALSE(Home(w.field, w.canvas));
-            ASSERT_EQ(w.DrawnCount(), 0u) << "spot " << spot << ", pass " << pass << ", at " << w.Case().x;
+            ASSERT_TRUE(w.ShowsNothing()) << "spot " << spot << ", pass " << pass << ", at " << w.Case().x;
         }
         EXPECT_TRUE(w.Holds(Homeward(10, 10, 217, 10)));
         Home(w.field, w.canvas);
         EXPECT_TRUE(w.Holds(Homeward(10, 10, 196, 10)));
-        EXPECT_EQ(w.Pixel(196, 10), static_cast<uint32_t>(kColor)) << "spot " << spot;
-        EXPECT_EQ(w.DrawnCount(), 1u) << "spot " << spot;
-        EXPECT_TRUE(w.FencesIntact());
+        EXPECT_TRUE(w.ShowsOnly(196, 10, kColor)) << "spot " << spot;
     }
 }
 

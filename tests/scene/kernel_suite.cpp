@@ -86,6 +86,23 @@ size_t FencedWorld::DrawnCount() const {
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult FencedWorld::ShowsOnly(int32_t c, int32_t r, uint32_t color) const {
+    const uint32_t pixel = canvas.pixels[static_cast<size_t>(r) * static_cast<size_t>(canvas.width) +
+                                         static_cast<size_t>(c)];
+    if (pixel != color || DrawnCount() != 1) {
+        return ::testing::AssertionFailure() << "pixel (" << c << ", " << r << ") is " << pixel << " of "
+                                             << DrawnCount() << " drawn, expected " << color << " alone";
+    }
+    return FencesIntact();
+}
+
+::testing::AssertionResult FencedWorld::ShowsNothing() const {
+    if (DrawnCount() != 0) {
+        return ::testing::AssertionFailure() << DrawnCount() << " pixels drawn, expected none";
+    }
+    return FencesIntact();
+}
+
 SpotWorld::SpotWorld(int32_t width, int32_t height, size_t caseSpot, const Particle& testCase,
                      const Particle& around)
     : FencedWorld(width, height, kSpotCount), spot(caseSpot), filler(around) {

@@ -54,6 +54,10 @@ struct FencedWorld {
     void ClearCanvas();
     size_t DrawnCount() const;  // pixels that are not 0
     ::testing::AssertionResult FencesIntact() const;
+    // The one pixel drawn is (c, r), in color, and nothing outside was written.
+    ::testing::AssertionResult ShowsOnly(int32_t c, int32_t r, uint32_t color) const;
+    // No pixel is drawn, and nothing outside was written.
+    ::testing::AssertionResult ShowsNothing() const;
 
 private:
     size_t pixelCount;
