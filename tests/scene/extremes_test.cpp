@@ -139,7 +139,7 @@ TEST_P(Extremes, CanvasOfMoreThanTwoToTheThirtyTwoPixels) {
         for (int step = 0; step < 2; ++step) {
             SCOPED_TRACE(::testing::Message() << (step == 0 ? "homing" : "attraction") << ", spot " << spot);
             SpotWorld w(1, 1, spot, onTop, low);  // its field only, drawn on the huge canvas
-            huge.canvas.pixels[5] = 0;
+            huge.canvas.pixels[5] = huge.canvas.pixels[7] = 0;
             huge.canvas.pixels[size_t{HugeCanvas::kWidth} * top + 5] = 0;
             if (step == 0) {
                 EXPECT_TRUE(Home(w.field, huge.canvas));
