@@ -37,6 +37,15 @@ TEST_P(Homing, FreshFieldIsAllHomeAndDrawsThePicture) {
     EXPECT_TRUE(w.FencesIntact());
 }
 
+TEST_P(Homing, OneParticleAwayKeepsAllHomeFalse) {
+    for (size_t spot : kCaseSpots) {
+        Spots w(spot, Homeward(50, 50, 1000, 50));
+        EXPECT_FALSE(Home(w.field, w.canvas)) << "spot " << spot;
+        w.Case().x = 50;
+        EXPECT_TRUE(Home(w.field, w.canvas)) << "spot " << spot;
+    }
+}
+
 // The coordinates a particle takes along one axis until it counts as home,
 // and the number of passes that takes.
 struct Trip {
