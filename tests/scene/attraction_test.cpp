@@ -1,135 +1,162 @@
+// The attraction step's rules, by hand, on every kernel set. Each case
+// particle sits at each spot in turn of a field whose other particles rest on
+// the attractor: those get no pull, never move, and draw in black.
 #include <gtest/gtest.h>
 
-#include "scene_world.h"
+#include "kernel_suite.h"
 
 namespace {
 
 constexpr int32_t kAx = 100;
 constexpr int32_t kAy = 100;
-constexpr int32_t kColor = 0x00123456;
+constexpr uint32_t kColor = 0x00123456;
 
 Particle At(int32_t x, int32_t y, int32_t vx = 0, int32_t vy = 0) {
-    return Particle{0, 0, x, y, vx, vy, kColor};
+    return Particle{0, 0, x, y, vx, vy, static_cast<int32_t>(kColor)};
 }
 
-TEST(StepAttraction, OnTheAttractorKeepsItsVelocityAndMovesByIt) {
-    for (bool held : {false, true}) {
-        OneParticle w(At(kAx, kAy, 37, -25));
-        StepAttraction(w.field, w.canvas, kAx, kAy, held);
-        EXPECT_EQ(w.p().vx, 37);
-        EXPECT_EQ(w.p().vy, -25);
-        EXPECT_EQ(w.p().x, kAx + 3);
-        EXPECT_EQ(w.p().y, kAy - 2);
-        EXPECT_EQ(w.Pixel(kAx + 3, kAy - 2), static_cast<uint32_t>(kColor));
+// Rests on the attractor (ax, ay) and stays there.
+Particle Filler(int32_t ax = kAx, int32_t ay = kAy) {
+    return Particle{3, 4, ax, ay, 0, 0, 0};
+}
+
+// The case at one spot of a 200 x 200 world, among fillers on the attractor.
+struct Spots : SpotWorld {
+    Spots(size_t at, const Particle& testCase, int32_t ax = kAx, int32_t ay = kAy)
+        : SpotWorld(200, 200, at, testCase, Filler(ax, ay)) {}
+};
+
+using Attraction = KernelSet;
+
+TEST_P(Attraction, OnTheAttractorKeepsItsVelocityAndMovesByIt) {
+    for (size_t spot : kCaseSpots) {
+        for (bool held : {false, true}) {
+            Spots w(spot, At(kAx, kAy, 37, -25));
+            Attract(w.field, w.canvas, kAx, kAy, held);
+            EXPECT_TRUE(w.Holds(At(kAx + 3, kAy - 2, 37, -25))) << "held " << held;
+            EXPECT_TRUE(w.ShowsOnly(kAx + 3, kAy - 2, kColor)) << "spot " << spot;
+        }
     }
 }
 
-TEST(StepAttraction, HeldWithinThreePixelsGetsNoPull) {
-    const std::pair<int32_t, int32_t> offsets[] = {{1, 0}, {0, -2}, {-3, 0}, {2, 1}, {-1, -2}};
-    for (auto [ox, oy] : offsets) {
-        OneParticle w(At(kAx + ox, kAy + oy, 4, -4));
-        StepAttraction(w.field, w.canvas, kAx, kAy, true);
-        EXPECT_EQ(w.p().vx, 4) << ox << "," << oy;
-        EXPECT_EQ(w.p().vy, -4) << ox << "," << oy;
+TEST_P(Attraction, HeldWithinThreePixelsGetsNoPull) {
+    const std::pair<int32_t, int32_t> offsets[] = {{1, 0},   {0, -2}, {-3, 0}, {2, 1},
+                                                   {-1, -2}, {3, 0},  {0, 3}};
+    // Four pixels away the quartered distance is 1 and the pull is full: the
+    // particle lands on the attractor.
+    struct Case { int32_t ox, oy, vx, vy; };
+    const Case fourAway[] = {{-4, 0, 40, 0}, {4, 0, -40, 0}, {0, -4, 0, 40}, {0, 4, 0, -40}};
+    for (size_t spot : kCaseSpots) {
+        for (auto [ox, oy] : offsets) {
+            Spots w(spot, At(kAx + ox, kAy + oy, 4, -4));
+            Attract(w.field, w.canvas, kAx, kAy, true);
+            EXPECT_TRUE(w.Holds(At(kAx + ox, kAy + oy, 4, -4))) << ox << "," << oy;
+        }
+        for (const Case& c : fourAway) {
+            Spots w(spot, At(kAx + c.ox, kAy + c.oy));
+            Attract(w.field, w.canvas, kAx, kAy, true);
+            EXPECT_TRUE(w.Holds(At(kAx, kAy, c.vx, c.vy))) << c.ox << "," << c.oy;
+        }
     }
-    // Four pixels away the quartered distance is 1 and the pull is full.
-    OneParticle w(At(kAx - 4, kAy));
-    StepAttraction(w.field, w.canvas, kAx, kAy, true);
-    EXPECT_EQ(w.p().vx, 40);
 }
 
-TEST(StepAttraction, FirstFramesFromRest) {
-    OneParticle left(At(kAx - 50, kAy));
-    StepAttraction(left.field, left.canvas, kAx, kAy, false);
-    EXPECT_EQ(left.p().vx, 10);
-    EXPECT_EQ(left.p().vy, 0);
-    EXPECT_EQ(left.p().x, kAx - 49);
-    EXPECT_EQ(left.p().y, kAy);
+TEST_P(Attraction, FirstFramesFromRest) {
+    for (size_t spot : kCaseSpots) {
+        // Straight left: vx 10 and one pixel in the first frame.
+        Spots left(spot, At(kAx - 50, kAy));
+        Attract(left.field, left.canvas, kAx, kAy, false);
+        EXPECT_TRUE(left.Holds(At(kAx - 49, kAy, 10, 0)));
 
-    // Diagonal: 5 on each axis, too slow to move until the velocity reaches 10.
-    OneParticle diagonal(At(kAx - 30, kAy - 30));
-    StepAttraction(diagonal.field, diagonal.canvas, kAx, kAy, false);
-    EXPECT_EQ(diagonal.p().vx, 5);
-    EXPECT_EQ(diagonal.p().vy, 5);
-    EXPECT_EQ(diagonal.p().x, kAx - 30);
-    EXPECT_EQ(diagonal.p().y, kAy - 30);
-    StepAttraction(diagonal.field, diagonal.canvas, kAx, kAy, false);
-    EXPECT_EQ(diagonal.p().vx, 10);
-    EXPECT_EQ(diagonal.p().x, kAx - 29);
-    EXPECT_EQ(diagonal.p().y, kAy - 29);
+        // Diagonal: 5 on each axis, too slow to move until the velocity reaches 10.
+        Spots diagonal(spot, At(kAx - 30, kAy - 30));
+        Attract(diagonal.field, diagonal.canvas, kAx, kAy, false);
+        EXPECT_TRUE(diagonal.Holds(At(kAx - 30, kAy - 30, 5, 5)));
+        Attract(diagonal.field, diagonal.canvas, kAx, kAy, false);
+        EXPECT_TRUE(diagonal.Holds(At(kAx - 29, kAy - 29, 10, 10)));
+    }
 }
 
-TEST(StepAttraction, PullTruncatesTowardZero) {
-    // d = 3 + 4 = 7: 10 * 3 / 7 = 4.28 and 10 * -4 / 7 = -5.71.
-    OneParticle w(At(kAx - 3, kAy + 4));
-    StepAttraction(w.field, w.canvas, kAx, kAy, false);
-    EXPECT_EQ(w.p().vx, 4);
-    EXPECT_EQ(w.p().vy, -5);
-    // A velocity of -9 moves nothing: the remainder is dropped.
-    OneParticle slow(At(kAx, kAy, -9, 9));
-    StepAttraction(slow.field, slow.canvas, kAx, kAy, false);
-    EXPECT_EQ(slow.p().x, kAx);
-    EXPECT_EQ(slow.p().y, kAy);
+TEST_P(Attraction, PullAndMoveTruncateTowardZero) {
+    for (size_t spot : kCaseSpots) {
+        // d = 3 + 4 = 7: 10 * 3 / 7 = 4.28 and 10 * -4 / 7 = -5.71.
+        Spots w(spot, At(kAx - 3, kAy + 4));
+        Attract(w.field, w.canvas, kAx, kAy, false);
+        EXPECT_TRUE(w.Holds(At(kAx - 3, kAy + 4, 4, -5)));
+        // Velocities of -9 and 9 move nothing: the remainder is dropped.
+        Spots slow(spot, At(kAx, kAy, -9, 9));
+        Attract(slow.field, slow.canvas, kAx, kAy, false);
+        EXPECT_TRUE(slow.Holds(At(kAx, kAy, -9, 9)));
+    }
 }
 
-TEST(StepAttraction, HeldSpeedLimitAppliesInsideTheSquareOnly) {
+TEST_P(Attraction, HeldSpeedLimitAppliesInsideTheSquareOnly) {
     // Each start lies within 3 pixels, so the held pull is 0 and the move is the
-    // velocity alone; the limit is judged on the position after the move.
-    struct Case { int32_t ox, oy, vx, vy; int32_t newOx, newOy; bool limited; };
+    // velocity alone; the limit is judged on the position after the move, with
+    // strict comparisons: 59 pixels off is inside, 60 is not.
+    struct Case { int32_t ox, oy, vx, vy; int32_t newOx, newOy, wantVx, wantVy; };
     const Case cases[] = {
-        {2, 0, 570, 0, 59, 0, true},      {2, 0, 580, 0, 60, 0, false},
-        {-2, 0, -570, 0, -59, 0, true},   {-2, 0, -580, 0, -60, 0, false},
-        {0, 2, 0, 570, 0, 59, true},      {0, -2, 0, -580, 0, -60, false},
-        {1, 1, 580, 580, 59, 59, true},   {1, 1, 580, 590, 59, 60, false},
-        {-1, 0, 250, 0, 24, 0, true},     {0, 1, -150, 101, -15, 11, true},
+        {2, 0, 570, 0, 59, 0, 100, 0},         {2, 0, 580, 0, 60, 0, 580, 0},
+        {-2, 0, -570, 0, -59, 0, -100, 0},     {-2, 0, -580, 0, -60, 0, -580, 0},
+        {0, 2, 0, 570, 0, 59, 0, 100},         {0, 2, 0, 580, 0, 60, 0, 580},
+        {0, -2, 0, -570, 0, -59, 0, -100},     {0, -2, 0, -580, 0, -60, 0, -580},
+        {1, 1, 580, 580, 59, 59, 100, 100},    {1, 1, 580, 590, 59, 60, 580, 590},
+        {1, 1, 590, 580, 60, 59, 590, 580},    {-1, -1, -580, -580, -59, -59, -100, -100},
+        {-1, 1, -590, 580, -60, 59, -590, 580}, {1, -1, 580, -590, 59, -60, 580, -590},
+        {-1, 0, 250, 0, 24, 0, 100, 0},        {0, 1, -150, 101, -15, 11, -100, 100},
+        {0, 0, 101, -101, 10, -10, 100, -100}, {0, 0, 100, -100, 10, -10, 100, -100},
+        {0, 0, 99, -99, 9, -9, 99, -99},
     };
-    for (const Case& c : cases) {
-        OneParticle w(At(kAx + c.ox, kAy + c.oy, c.vx, c.vy));
-        StepAttraction(w.field, w.canvas, kAx, kAy, true);
-        EXPECT_EQ(w.p().x, kAx + c.newOx) << c.ox << "," << c.oy;
-        EXPECT_EQ(w.p().y, kAy + c.newOy) << c.ox << "," << c.oy;
-        const int32_t wantVx = c.limited ? std::clamp(c.vx, -100, 100) : c.vx;
-        const int32_t wantVy = c.limited ? std::clamp(c.vy, -100, 100) : c.vy;
-        EXPECT_EQ(w.p().vx, wantVx) << c.ox << "," << c.oy;
-        EXPECT_EQ(w.p().vy, wantVy) << c.ox << "," << c.oy;
-        EXPECT_EQ(w.DrawnCount(), 1u);
+    for (size_t spot : kCaseSpots) {
+        for (const Case& c : cases) {
+            Spots w(spot, At(kAx + c.ox, kAy + c.oy, c.vx, c.vy));
+            Attract(w.field, w.canvas, kAx, kAy, true);
+            EXPECT_TRUE(w.Holds(At(kAx + c.newOx, kAy + c.newOy, c.wantVx, c.wantVy)))
+                << c.ox << "," << c.oy << " moving " << c.vx << "," << c.vy;
+            EXPECT_TRUE(w.ShowsOnly(kAx + c.newOx, kAy + c.newOy, kColor)) << "spot " << spot;
+        }
     }
 }
 
-TEST(StepAttraction, NoSpeedLimitWithoutTheButton) {
-    OneParticle w(At(kAx, kAy, 250, -250));
-    StepAttraction(w.field, w.canvas, kAx, kAy, false);
-    EXPECT_EQ(w.p().vx, 250);
-    EXPECT_EQ(w.p().vy, -250);
+TEST_P(Attraction, NoSpeedLimitWithoutTheButton) {
+    for (size_t spot : kCaseSpots) {
+        Spots w(spot, At(kAx, kAy, 250, -250));
+        Attract(w.field, w.canvas, kAx, kAy, false);
+        EXPECT_TRUE(w.Holds(At(kAx + 25, kAy - 25, 250, -250)));
+    }
 }
 
-TEST(StepAttraction, OffCanvasIsNeitherLimitedNorDrawn) {
-    // Attractor in the bottom-left corner; the particle lands left of the canvas,
-    // inside the square.
-    OneParticle w(At(1, 0, -570, 0));
-    StepAttraction(w.field, w.canvas, 0, 0, true);
-    EXPECT_EQ(w.p().x, -56);
-    EXPECT_EQ(w.p().vx, -570);
-    EXPECT_EQ(w.DrawnCount(), 0u);
-    // It keeps moving by the same rules and comes back under the pull alone.
-    int frames = 0;
-    while (w.p().x < 0 && frames < 1000) {
-        StepAttraction(w.field, w.canvas, 0, 0, true);
-        ++frames;
+TEST_P(Attraction, OffCanvasIsNeitherLimitedNorDrawnUntilItComesBack) {
+    // Attractor in the bottom-left corner: the particle lands left of the
+    // canvas, inside the square, swings back under the pull alone, and is
+    // limited in the frame it lands on the canvas again.
+    for (size_t spot : kCaseSpots) {
+        Spots w(spot, At(1, 0, -570, 0), 0, 0);
+        Attract(w.field, w.canvas, 0, 0, true);
+        EXPECT_TRUE(w.Holds(At(-56, 0, -570, 0)));
+        for (int frame = 2; frame <= 29; ++frame) {
+            w.ClearCanvas();
+            Attract(w.field, w.canvas, 0, 0, true);
+            ASSERT_LT(w.Case().x, 0) << "spot " << spot << ", frame " << frame;
+            ASSERT_TRUE(w.ShowsNothing()) << "spot " << spot << ", frame " << frame;
+        }
+        EXPECT_TRUE(w.Holds(At(-28, 0, 551, 0)));
+        Attract(w.field, w.canvas, 0, 0, true);
+        EXPECT_TRUE(w.Holds(At(31, 0, 100, 0)));
+        EXPECT_TRUE(w.ShowsOnly(31, 0, kColor)) << "spot " << spot;
     }
-    EXPECT_GE(w.p().x, 0);
-    EXPECT_EQ(w.DrawnCount(), 1u);
 }
 
-TEST(StepAttraction, HighestIndexShowsOnASharedPixel) {
-    World w(8, 8);
-    for (size_t i = 0; i < w.particles.size(); ++i) {
-        // Every particle sits at rest on the attractor, so all draw on (4, 4).
-        const int32_t c = static_cast<int32_t>(i % 8), r = static_cast<int32_t>(i / 8);
-        w.particles[i] = Particle{c, r, 4, 4, 0, 0, static_cast<int32_t>(i + 1)};
+TEST_P(Attraction, HighestIndexShowsOnASharedPixel) {
+    // 19 particles at rest on the attractor, all drawn on (4, 4): the last one,
+    // in the tail, shows. Then the same without the tail: the last of a group.
+    for (size_t count : {size_t{19}, size_t{16}}) {
+        FencedWorld w(8, 8, count);
+        for (size_t i = 0; i < count; ++i) w.At(i) = Particle{0, 0, 4, 4, 0, 0, static_cast<int32_t>(i + 1)};
+        Attract(w.field, w.canvas, 4, 4, false);
+        EXPECT_TRUE(w.ShowsOnly(4, 4, static_cast<uint32_t>(count))) << count << " particles";
     }
-    StepAttraction(w.field, w.canvas, 4, 4, false);
-    EXPECT_EQ(w.Pixel(4, 4), 64u);
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySet, Attraction, ::testing::ValuesIn(RunnableSets()), SetName);
 
 }  // namespace

@@ -1,4 +1,5 @@
-// A small canvas and field in ordinary memory, as the scene tests use them.
+// A canvas and field in plain vectors, for twin worlds compared word for word.
+// The hand-computed tests use the fenced worlds of kernel_suite.h instead.
 #pragma once
 
 #include <algorithm>
@@ -34,13 +35,4 @@ struct World {
         for (uint32_t pixel : pixels) n += pixel != 0;
         return n;
     }
-};
-
-// A 200 x 200 world whose field is a single particle.
-struct OneParticle : World {
-    explicit OneParticle(Particle p) : World(200, 200) {
-        particles[0] = p;
-        field.count = 1;
-    }
-    Particle& p() { return particles[0]; }
 };
