@@ -297,10 +297,73 @@ double TimeOnce(Operation startFrom, Body body) {
     return std::chrono::duration<double, std::milli>(stop - start).count();
 }
 
-std::string FieldsOf(const CanvasMemory& pixels, const std::vector<Particle>& particles) {
-    return std::string(reinterpret_cast<const char*>(pixels.data()), pixels.size() * sizeof(uint32_t)) +
-           std::string(reinterpret_cast<const char*>(particles.data()), particles.size() * sizeof(Particle));
+// What a frame leaves behind: the canvas, the field and, for a homing step,
+// its all-home answer.
+struct Outcome {
+    std::vector<uint32_t> pixels;
+    std::vector<Particle> particles;
+    bool allHome = false;
+};
+
+Outcome RunForOutcome(Operation op, const SceneKernels& k) {
+    Outcome o;
+    if (op == Operation::kHomingInFlight || op == Operation::kHomingSettled) {
+        o.allHome = k.stepHoming(stage->field, stage->canvas);
+    } else {
+        Run(op, k);
+    }
+    o.pixels = stage->pixels.Copy();
+    o.particles = stage->particles;
+    return o;
 }
+
+constexpr const char* kFieldNames[] = {"homeX", "homeY", "x", "y", "vx", "vy", "color"};
+constexpr int32_t Particle::*kFields[] = {&Particle::homeX, &Particle::homeY, &Particle::x, &Particle::y,
+                                          &Particle::vx,    &Particle::vy,    &Particle::color};
+
+// Where got departs from the reference's expected, in words; empty when it does not.
+std::string Difference(const Outcome& got, const Outcome& expected, int32_t width) {
+    std::string said;
+    if (got.allHome != expected.allHome) {
+        said += std::string("it answers all home ") + (got.allHome ? "true" : "false") + " where the reference answers " +
+                (expected.allHome ? "true" : "false") + "; ";
+    }
+    size_t particles = 0, firstParticle = 0;
+    for (size_t i = 0; i < got.particles.size(); ++i) {
+        if (std::memcmp(&got.particles[i], &expected.particles[i], sizeof(Particle)) != 0 && particles++ == 0) {
+            firstParticle = i;
+        }
+    }
+    if (particles > 0) {
+        const Particle& a = got.particles[firstParticle];
+        const Particle& b = expected.particles[firstParticle];
+        said += std::to_string(particles) + " particles differ, the first is particle " + std::to_string(firstParticle) +
+                ":";
+        for (size_t f = 0; f < std::size(kFields); ++f) {
+            if (a.*kFields[f] == b.*kFields[f]) continue;
+            said += std::string(" ") + kFieldNames[f] + " " + std::to_string(a.*kFields[f]) + " (reference " +
+                    std::to_string(b.*kFields[f]) + ")";
+        }
+        said += "; ";
+    }
+    size_t pixels = 0, firstPixel = 0;
+    for (size_t i = 0; i < got.pixels.size(); ++i) {
+        if (got.pixels[i] != expected.pixels[i] && pixels++ == 0) firstPixel = i;
+    }
+    if (pixels > 0) {
+        char first[96];
+        std::snprintf(first, sizeof first, "the first is (%zu, %zu): %08x (reference %08x)",
+                      firstPixel % static_cast<size_t>(width), firstPixel / static_cast<size_t>(width),
+                      got.pixels[firstPixel], expected.pixels[firstPixel]);
+        said += std::to_string(pixels) + " pixels differ, " + first + "; ";
+    }
+    if (!said.empty()) said.resize(said.size() - 2);
+    return said;
+}
+
+// Set when a kernel set leaves a frame other than the reference's: its times
+// would be those of a different program, and the run fails.
+bool kernelsDisagree = false;
 
 // One frame of every operation by every set, compared with the reference at
 // full size, so that the figures are for kernels that agree.
@@ -312,22 +375,23 @@ void CheckAgreement(const ScreenSize& s) {
         StartFrom(info.op);
         const std::vector<uint32_t> startPixels = stage->pixels.Copy();
         const std::vector<Particle> startParticles = stage->particles;
-        Run(info.op, kReferenceKernels);
-        const std::string expected = FieldsOf(stage->pixels, stage->particles);
+        const Outcome expected = RunForOutcome(info.op, kReferenceKernels);
         for (size_t i = 0; i < kernels.count; ++i) {
             Restore(startPixels, startParticles);
-            Run(info.op, *kernels.sets[i]);
-            if (FieldsOf(stage->pixels, stage->particles) != expected) {
-                std::printf("MISMATCH: %s %s differs from the reference at %s\n", kernels.sets[i]->name,
-                            info.name, SizeName(s).c_str());
+            const std::string difference = Difference(RunForOutcome(info.op, *kernels.sets[i]), expected, s.width);
+            if (!difference.empty()) {
+                std::printf("MISMATCH: the %s kernels' %s at %s differs from the reference: %s\n",
+                            kernels.sets[i]->name, info.name, SizeName(s).c_str(), difference.c_str());
                 agree = false;
             }
         }
         if (info.op == Operation::kHomingSettled) Restore(stage->flyingPixels, stage->settledParticles);
     }
-    if (agree)
+    if (agree) {
         std::printf("%s: every kernel set leaves the same canvas and field as the reference\n",
                     SizeName(s).c_str());
+    }
+    kernelsDisagree = kernelsDisagree || !agree;
 }
 
 // The times of one operation at one size, a round at a time: in each round
@@ -358,6 +422,10 @@ double MedianRatio(const std::vector<double>& top, const std::vector<double>& bo
 void MeasureRounds(benchmark::State& state, const ScreenSize& s, const OperationInfo& info,
                    const KernelList& kernels) {
     PrepareStage(s);
+    if (kernelsDisagree) {
+        state.SkipWithError("a kernel set disagrees with the reference (see MISMATCH above)");
+        return;
+    }
     if (info.op == Operation::kHomingSettled) Restore(stage->flyingPixels, stage->settledParticles);
     Rounds& r = measured[SizeName(s) + "/" + info.name];
     r = Rounds{};
@@ -480,5 +548,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     PrintRatios(kernels);
     benchmark::Shutdown();
+    if (kernelsDisagree) {
+        std::printf("\nFAILED: a kernel set computes frames that differ from the reference (see MISMATCH above)\n");
+        return 1;
+    }
     return 0;
 }
