@@ -10,14 +10,14 @@
 //          mostly the walk over the field.
 //   dense  the pointer draws a figure of eight about the centre as a user's
 //          hand would, the same size in pixels on every screen, and the
-//          attractor trails it as a free frame moves it. It keeps on the
+//          attractor trails it as a free frame moves it. Tuned to keep on the
 //          canvas the share of the particles a real run keeps there (about a
-//          third at 1920x1080, seven eighths at 3840x2160), and drawing them
-//          is a large part of the frame.
+//          third at 1920x1080, seven eighths at 3840x2160), so that drawing
+//          them weighs in the frame as it does for a user.
 //
 // Every timed run starts from the same saved state, restored before the clock
-// starts, the canvas last, so that it is in the cache as the last frame's
-// presentation would leave it.
+// starts, the canvas last, so that it is in the cache as the frame's fade
+// would leave it.
 //
 //   fade             FadeCanvas                        (light scene only)
 //   free frame       FadeCanvas + StepAttraction
@@ -25,9 +25,9 @@
 //   homing, flight   StepHoming, 12 frames into homing
 //   homing, settled  StepHoming, every particle home   (light scene only)
 //
-// Each is set against a floor: the bytes it must read and write, streamed with
-// 32-byte loads and stores (16-byte ones without AVX2), and the pixel stores
-// it must make, in index order, with nothing computed (see kFloors). Each
+// Each is set against a floor: the bytes it must read and write and the pixel
+// stores it must make, in index order, with nothing computed but where each
+// particle is drawn (see kFloors). Each
 // operation is timed in rounds, the floor and every kernel set once in each; a
 // time is the median over the rounds, and a ratio the median of the rounds'
 // own ratios, so that a change in what the rest of a shared machine does
@@ -102,8 +102,8 @@ struct FloorInfo {
 const FloorInfo kFloors[] = {
     {Floor::kCanvas, "canvas", true, false, false, "every pixel read and written"},
     {Floor::kFrame, "canvas+field+plots", true, true, true,
-     "the same, then every particle read and written, and each particle on the canvas storing its colour "
-     "at its pixel, in index order: what a frame must do"},
+     "the same, then every particle read and written, and each particle on the canvas\n"
+     "                        storing its colour at its pixel, in index order: what a frame must do"},
     {Floor::kStep, "field+plots", false, true, true, "the field and the plots alone: what a homing step must do"},
     {Floor::kSettledStep, "field_read+plots", false, true, false,
      "every particle read, and the plots: what a homing step must do when no particle moves"},
@@ -235,10 +235,14 @@ void WarmUpDense(const ScreenSize& s) {
     stage.heldY = s.height - py;
 }
 
+void RestoreCanvas(const std::vector<uint32_t>& pixels) {
+    std::memcpy(stage.pixels.data(), pixels.data(), pixels.size() * sizeof(uint32_t));
+}
+
 // The canvas goes last, so that it is in the cache as the frame's fade leaves it.
 void Restore(const std::vector<uint32_t>& pixels, const std::vector<Particle>& particles) {
     std::memcpy(stage.particles.data(), particles.data(), particles.size() * sizeof(Particle));
-    std::memcpy(stage.pixels.data(), pixels.data(), pixels.size() * sizeof(uint32_t));
+    RestoreCanvas(pixels);
 }
 
 // The state op starts from. The floor starts from op's canvas and from the
@@ -246,24 +250,21 @@ void Restore(const std::vector<uint32_t>& pixels, const std::vector<Particle>& p
 // leaves the same field, and the floor leaves it as it was, so only the
 // canvas needs restoring for it.
 void StartFrom(Operation op, bool forFloor) {
-    const auto canvasOnly = [](const std::vector<uint32_t>& pixels) {
-        std::memcpy(stage.pixels.data(), pixels.data(), pixels.size() * sizeof(uint32_t));
-    };
     switch (op) {
         case Operation::kFade:
-            canvasOnly(stage.flyingPixels);
+            RestoreCanvas(stage.flyingPixels);
             break;
         case Operation::kFreeFrame:
         case Operation::kHeldFrame:
             if (forFloor) {
-                canvasOnly(stage.flyingPixels);
+                RestoreCanvas(stage.flyingPixels);
             } else {
                 Restore(stage.flyingPixels, stage.flyingParticles);
             }
             break;
         case Operation::kHomingInFlight:
             if (forFloor) {
-                canvasOnly(stage.homingPixels);
+                RestoreCanvas(stage.homingPixels);
             } else {
                 Restore(stage.homingPixels, stage.homingParticles);
             }
@@ -340,13 +341,13 @@ bool HasAvx2() {
 }
 
 // The floor's walk over the field, eight particles at a time as the AVX2
-// kernels go: the group streamed through the core, its x and y taken out to
-// tell which particles are on the canvas and where, and their pixels stored
-// in index order through a queue, requested from memory when the group is read
-// and stored kPlotLag groups later, so that misses all over the canvas
-// overlap. Eight homes in a row, as in a settled field, take one store.
-constexpr size_t kPlotLag = 32;         // groups
-constexpr size_t kFieldAhead = 192;     // particles the field is requested ahead of the walk
+// kernels go: a group is read, its x and y tell which particles are on the
+// canvas and where, and their pixels are stored in index order through a
+// queue, requested from memory when the group is read and stored kPlotLag
+// groups later, so that misses all over the canvas overlap. Eight homes in a
+// row, as in a settled field, take one store.
+constexpr size_t kPlotLag = 32;      // groups
+constexpr size_t kFieldAhead = 192;  // particles the field is requested ahead of the walk
 
 struct PlotQueue {
     alignas(32) uint32_t index[kPlotLag][8];
@@ -457,11 +458,7 @@ __attribute__((target("avx2"))) void FieldPassAvx2() {
         ++q.queued;
     }
     while (q.drawn != q.queued) PlotOldest(q, canvas.pixels, &sink);
-    for (size_t i = 8 * groups; i < count; ++i) {
-        char* bytes = reinterpret_cast<char*>(particles + i);
-        for (size_t b = 0; kWrite && b < kRow; ++b) bytes[b] = static_cast<char>(bytes[b] ^ 0);
-        PlotParticle(canvas, particles[i]);
-    }
+    for (size_t i = 8 * groups; i < count; ++i) PlotParticle(canvas, particles[i]);  // at most seven
     benchmark::DoNotOptimize(seen);
 }
 
@@ -564,7 +561,7 @@ std::string Difference(const Outcome& got, const Outcome& expected, int32_t widt
     }
     if (pixels > 0) {
         char first[96];
-        std::snprintf(first, sizeof first, "the first is (%zu, %zu): %08x (reference %08x)",
+        std::snprintf(first, sizeof first, "the first at column %zu, canvas row %zu: %08x (reference %08x)",
                       firstPixel % static_cast<size_t>(width), firstPixel / static_cast<size_t>(width),
                       got.pixels[firstPixel], expected.pixels[firstPixel]);
         said += std::to_string(pixels) + " pixels differ, " + first + "; ";
@@ -764,14 +761,11 @@ const Goal kGoals[] = {
 
 void PrintLegend(const KernelList& kernels) {
     std::printf(
-        "Each operation is timed in rounds; in a round the floor and every kernel set run once, each from the "
-        "same saved state.\n"
-        "In Google Benchmark's table below, Time is one round: the floor and every set, one after another, "
-        "added up; CPU is\n"
-        "the process's CPU time in a round, the restores of the saved state included. Neither is a kernel's "
-        "time: the counters\n"
-        "floor_ms and <set>_ms are, the median over the rounds of each one's own time. The ratios follow the "
-        "table.\n\n");
+        "Each operation is timed in rounds; in a round the floor and every kernel set run once, each from the\n"
+        "same saved state. In Google Benchmark's table, Time is a whole round (the floor's and every set's times\n"
+        "added up) and CPU the process's CPU time in a round, the restores of the saved state included: neither\n"
+        "is a kernel's time. The counters floor_ms and <set>_ms are the medians over the rounds of each one's own\n"
+        "time. The ratios follow the table.\n\n");
     std::printf("kernel sets:");
     for (size_t i = 0; i < kernels.count; ++i) std::printf(" %s", kernels.sets[i]->name);
     std::printf(" (the program runs %s)\n", ActiveKernels().name);
@@ -785,10 +779,10 @@ void PrintColumns(const KernelList& kernels) {
         "  ref/<set>            the rounds' reference time / set time: how many times faster than the "
         "reference kernels\n"
         "  <set>/floor          the rounds' set time / floor time: how many times the memory floor\n"
-        "  floor                the floor of the operation: the bytes it must read and write, streamed with "
-        "32-byte loads\n"
-        "                       and stores (16-byte without AVX2), and the pixels it must store, with nothing "
-        "computed:\n");
+        "  floor                the least the operation can cost here: the bytes it must read and write and "
+        "the pixels it\n"
+        "                       must store, in index order, with nothing computed but where each particle is "
+        "drawn:\n");
     for (const FloorInfo& f : kFloors) std::printf("    %-19s %s\n", f.name, f.what);
     std::printf(
         "Goals: the speed goals set for the fast kernels, against the reference kernels and against the memory "
