@@ -462,7 +462,8 @@ __attribute__((target("avx2"))) void FieldPassAvx2() {
     benchmark::DoNotOptimize(seen);
 }
 
-// Without AVX2, one particle at a time, after each block has been streamed.
+// Without AVX2, one particle at a time, after each block has been streamed:
+// a looser floor, though still below the portable kernels here.
 void FieldPassSse2(bool write) {
     constexpr size_t kBlock = 256;
     Particle* p = stage.particles.data();
@@ -478,11 +479,9 @@ void FieldPassSse2(bool write) {
     }
 }
 
-void RunFloor(const FloorInfo& floor) {
-    static const bool avx2 = HasAvx2();
-    if (floor.canvasPass) {
-        (avx2 ? RewriteAvx2 : RewriteSse2)(stage.pixels.data(), stage.pixels.size() * sizeof(uint32_t));
-    }
+const bool avx2 = HasAvx2();
+
+void RunFieldPass(const FloorInfo& floor) {
     if (!floor.fieldPass) return;
     if (!avx2) {
         FieldPassSse2(floor.fieldWrite);
@@ -493,11 +492,11 @@ void RunFloor(const FloorInfo& floor) {
     }
 }
 
-// Leaves the field as op leaves it, for the floor, which may run first.
-void PrepareFloor(Operation op) {
-    if (op == Operation::kFade || op == Operation::kHomingSettled) return;
-    StartFrom(op, false);
-    Run(op, kReferenceKernels);
+void RunFloor(const FloorInfo& floor) {
+    if (floor.canvasPass) {
+        (avx2 ? RewriteAvx2 : RewriteSse2)(stage.pixels.data(), stage.pixels.size() * sizeof(uint32_t));
+    }
+    RunFieldPass(floor);
 }
 
 // Milliseconds one run of body takes from the state op starts from.
@@ -606,6 +605,29 @@ void CheckAgreement() {
     kernelsDisagree = kernelsDisagree || !agree;
 }
 
+// Set when the floor's plots land elsewhere than the operation's: its ratios
+// to the floor would mean nothing, and the run fails.
+bool floorMisplaced = false;
+
+// Leaves the field as info's operation leaves it, for the floor, which may
+// run first; and holds the floor to the operation's plots: after the fade the
+// floor only streams, they must leave the operation's picture.
+bool PrepareFloor(const OperationInfo& info) {
+    if (info.op == Operation::kFade || info.op == Operation::kHomingSettled) return true;
+    StartFrom(info.op, false);
+    const Outcome expected = RunForOutcome(info.op, kReferenceKernels);
+    StartFrom(info.op, true);
+    if (FloorOf(info).canvasPass) kReferenceKernels.fadeCanvas(stage.canvas);
+    RunFieldPass(FloorOf(info));
+    Outcome got{stage.pixels.Copy(), stage.particles, expected.allHome};
+    const std::string difference = Difference(got, expected, stage.size.width);
+    if (difference.empty()) return true;
+    std::printf("FLOOR: the %s floor of %s in the %s scene does not draw what the operation draws: %s\n",
+                FloorOf(info).name, info.name, StageName().c_str(), difference.c_str());
+    floorMisplaced = true;
+    return false;
+}
+
 double Percent(size_t n, size_t of) {
     return 100.0 * static_cast<double>(n) / static_cast<double>(of);
 }
@@ -691,7 +713,10 @@ void MeasureRounds(benchmark::State& state, const ScreenSize& s, const SceneInfo
         return;
     }
     if (info.op == Operation::kHomingSettled) Restore(stage.flyingPixels, stage.settledParticles);
-    PrepareFloor(info.op);
+    if (!PrepareFloor(info)) {
+        state.SkipWithError("the floor draws elsewhere than the operation (see FLOOR above)");
+        return;
+    }
     Rounds& r = measured[Key(s, scene, info)];
     r = Rounds{};
     r.setMs.resize(kernels.count);
@@ -854,7 +879,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (kernelsDisagree) {
         std::printf("\nFAILED: a kernel set computes frames that differ from the reference (see MISMATCH above)\n");
-        return 1;
     }
+    if (floorMisplaced) std::printf("\nFAILED: a floor draws elsewhere than its operation (see FLOOR above)\n");
+    if (kernelsDisagree || floorMisplaced) return 1;
     return 0;
 }
