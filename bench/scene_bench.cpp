@@ -27,11 +27,10 @@
 //
 // Each is set against a floor: the bytes it must read and write and the pixel
 // stores it must make, in index order, with nothing computed but where each
-// particle is drawn (see kFloors). Each
-// operation is timed in rounds, the floor and every kernel set once in each; a
-// time is the median over the rounds, and a ratio the median of the rounds'
-// own ratios, so that a change in what the rest of a shared machine does
-// moves both sides of it alike.
+// particle is drawn (see kFloors). Each operation is timed in rounds, the
+// floor and every kernel set once in each; a time is the median over the
+// rounds, and a ratio the median of the rounds' own ratios, so that a change
+// in what the rest of a shared machine does moves both sides of it alike.
 #include <benchmark/benchmark.h>
 
 #include <immintrin.h>
@@ -60,8 +59,8 @@ constexpr int kHeldPerTurn = 30;  // frames of each turn with the button held
 
 // The dense scene's pointer: a figure of eight, in pixels whatever the screen
 // (a hand moves the pointer as far on any screen), at up to 24 pixels a frame.
-constexpr int kEightFrames = 160;          // one figure
-constexpr double kEightHalfWidth = 600;    // pixels either side of the centre
+constexpr int kEightFrames = 160;        // one figure
+constexpr double kEightHalfWidth = 600;  // pixels either side of the centre
 constexpr double kEightHalfHeight = 280;
 
 struct ScreenSize {
@@ -104,7 +103,8 @@ const FloorInfo kFloors[] = {
     {Floor::kFrame, "canvas+field+plots", true, true, true,
      "the same, then every particle read and written, and each particle on the canvas\n"
      "                        storing its colour at its pixel, in index order: what a frame must do"},
-    {Floor::kStep, "field+plots", false, true, true, "the field and the plots alone: what a homing step must do"},
+    {Floor::kStep, "field+plots", false, true, true,
+     "the field and the plots alone: what a homing step must do"},
     {Floor::kSettledStep, "field_read+plots", false, true, false,
      "every particle read, and the plots: what a homing step must do when no particle moves"},
 };
@@ -601,7 +601,10 @@ void CheckAgreement() {
         }
         if (info.op == Operation::kHomingSettled) Restore(stage.flyingPixels, stage.settledParticles);
     }
-    if (agree) std::printf("%s: every kernel set leaves the same canvas and field as the reference\n", StageName().c_str());
+    if (agree) {
+        std::printf("%s: every kernel set leaves the same canvas and field as the reference\n",
+                    StageName().c_str());
+    }
     kernelsDisagree = kernelsDisagree || !agree;
 }
 
@@ -854,7 +857,8 @@ void PrintRatios(const KernelList& kernels) {
                 if (g.fasterThanReference > 0) {
                     const double speedup = MedianRatio(r.setMs[0], r.setMs[best]);
                     std::printf("  goal %-18s >= %.1fx faster than reference: %5.2fx %s\n", info.name,
-                                g.fasterThanReference, speedup, speedup >= g.fasterThanReference ? "met" : "MISSED");
+                                g.fasterThanReference, speedup,
+                                speedup >= g.fasterThanReference ? "met" : "MISSED");
                 }
                 if (g.withinFloor > 0) {
                     const double ratio = MedianRatio(r.setMs[best], r.floorMs);
