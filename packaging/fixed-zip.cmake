@@ -1,7 +1,7 @@
 # Run by CPack after it made the zip. CPack already dates every entry by
-# SOURCE_DATE_EPOCH, but it records the owner's user and group ids, which
-# differ between machines; strip-nondeterminism clears them and sets every
-# date once more, so the zip depends on the sources alone.
+# SOURCE_DATE_EPOCH, but it records the user and group ids of whoever built
+# it; strip-nondeterminism clears them, puts the entries in name order and
+# sets every date once more, so the zip depends on the sources alone.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   message(FATAL_ERROR "SOURCE_DATE_EPOCH is not set: make the package with scripts/package")
 endif()
