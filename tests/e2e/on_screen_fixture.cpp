@@ -3,6 +3,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -42,6 +43,37 @@ void OnScreen::TearDown() {
     CloseDisplay(display);
 }
 
+std::optional<TopWindow> OnScreen::Cover() {
+    std::optional<TopWindow> found;
+    for (const TopWindow& window : ViewableTopWindows(display)) {
+        if (window.resourceClass == kCoverXClass) found = window;
+    }
+    return found;
+}
+
+CoverFacts OnScreen::ReadCoverFacts() {
+    const std::string log = logDir + "/cover_probe.log";
+    std::filesystem::remove(log);
+    Child reader = StartWineProgram(session.wine, VANTREL_COVER_PROBE_EXE, {}, log);
+    CoverFacts facts;
+    if (WaitForExit(reader, kStartDeadline) != std::optional<int>(0)) {
+        EndChild(reader);
+        return facts;
+    }
+    std::ifstream report(log);
+    std::string line;
+    std::getline(report, line);
+    char title[64] = "";
+    unsigned long long style = 0, exStyle = 0, classStyle = 0;
+    facts.found = std::sscanf(line.c_str(), "title=%63s style=%llx exstyle=%llx classstyle=%llx",
+                              title, &style, &exStyle, &classStyle) == 4;
+    facts.title = title;
+    facts.style = style;
+    facts.exStyle = exStyle;
+    facts.classStyle = classStyle;
+    return facts;
+}
+
 void OnScreen::StartProbe() {
     probe = StartWineProgram(session.wine, VANTREL_PROBE_EXE, {}, logDir + "/probe.log");
     ASSERT_GT(probe.pid, 0);
@@ -74,7 +106,7 @@ void OnScreen::StartVantrel(const std::vector<std::string>& args) {
     vantrel = StartWineProgram(session.wine, VANTREL_EXE, args, logDir + "/vantrel.log");
     ASSERT_GT(vantrel.pid, 0);
     ASSERT_TRUE(WaitUntil(kStartDeadline, [&] { return Cover() || HasExited(vantrel); }))
-        << "no window titled " << kCoverTitle << " came up";
+        << "no window of vantrel's came up";
     ASSERT_FALSE(HasExited(vantrel)) << "vantrel ended with code " << vantrel.exitCode
                                      << " before its window came up";
 }
@@ -114,12 +146,15 @@ bool OnScreen::WaitForLabel(std::chrono::milliseconds deadline) {
 Ending OnScreen::WatchTheEnd() {
     Ending ending;
     const size_t mostly = MostlyReformed();
-    const auto end = std::chrono::steady_clock::now() + kEndDeadline;
-    for (int pass = 0; std::chrono::steady_clock::now() < end; ++pass) {
+    const auto end = Clock::now() + kEndDeadline;
+    for (int pass = 0; Clock::now() < end; ++pass) {
         const Picture shot = Shot();
         // Still viewable after the screenshot, so the screenshot is of the window.
         if (!ending.windowGonePass) {
-            if (Cover()) {
+            const bool up = Cover().has_value();
+            const auto seen = Clock::now();
+            if (up) {
+                ending.lastSeenUp = seen;
                 ++ending.screenshotsWhileUp;
                 const size_t off = DifferenceFromDesktop(shot);
                 if (off < ending.closestToDesktop) {
@@ -129,16 +164,37 @@ Ending OnScreen::WatchTheEnd() {
                 if (off <= mostly && !ending.mostlyReformedPass) ending.mostlyReformedPass = pass;
             } else {
                 ending.windowGonePass = pass;
+                ending.firstSeenGone = seen;
             }
         }
-        if (HasExited(vantrel)) {
+        const bool exited = HasExited(vantrel);
+        const auto seen = Clock::now();
+        if (exited) {
             ending.exitPass = pass;
             ending.exitCode = vantrel.exitCode;
+            ending.firstSeenEnded = seen;
             break;
         }
+        ending.lastSeenRunning = seen;
         std::this_thread::sleep_for(10ms);
     }
     return ending;
+}
+
+void OnScreen::ExpectWindowGoneBeforeTheEnd(const Ending& ending) {
+    ASSERT_TRUE(ending.exitPass) << "vantrel did not end";
+    ASSERT_TRUE(ending.windowGonePass) << "the window was up until the process ended";
+    // Seen gone, and then the process seen still running: proven.
+    if (ending.lastSeenRunning > ending.firstSeenGone) return;
+    // Both went between two looks: they may have gone together.
+    const auto between = std::chrono::duration_cast<std::chrono::milliseconds>(
+        ending.firstSeenEnded - ending.lastSeenUp);
+    ASSERT_GE(between, kExitPause)
+        << "the window and the process both went within " << between.count()
+        << " ms: the process did not outlive its window";
+    std::printf("The watch looked only every %lld ms at the end: the order of the window's end "
+                "and the process's is not known\n",
+                static_cast<long long>(between.count()));
 }
 
 void OnScreen::ExpectReformed(const Ending& ending) {

@@ -20,9 +20,8 @@ TEST_F(OnScreen, KeyReformsThePictureHandsBackTheForegroundAndEnds) {
     EXPECT_EQ(ending.exitCode, 0);
     ExpectReformed(ending);
     ASSERT_TRUE(ending.mostlyReformedPass);
-    ASSERT_TRUE(ending.windowGonePass) << "the window was up until the process ended";
+    ExpectWindowGoneBeforeTheEnd(ending);
     EXPECT_LT(*ending.mostlyReformedPass, *ending.windowGonePass);
-    EXPECT_LT(*ending.windowGonePass, *ending.exitPass);
 
     // The probe saw vantrel take the foreground, then get it back while the
     // window was still up, and only then the window go.
@@ -50,8 +49,7 @@ TEST_F(OnScreen, ShortClickReformsThePictureAndEnds) {
     ASSERT_TRUE(ending.exitPass) << "vantrel did not end";
     EXPECT_EQ(ending.exitCode, 0);
     ExpectReformed(ending);
-    ASSERT_TRUE(ending.windowGonePass);
-    EXPECT_LT(*ending.windowGonePass, *ending.exitPass);
+    ExpectWindowGoneBeforeTheEnd(ending);
 }
 
 TEST_F(OnScreen, EscapeEndsAtOnceWithoutReformingThePicture) {
@@ -65,8 +63,7 @@ TEST_F(OnScreen, EscapeEndsAtOnceWithoutReformingThePicture) {
     EXPECT_GT(ending.screenshotsWhileUp, 0);
     EXPECT_FALSE(ending.mostlyReformedPass)
         << "the picture came back: a homing ran (closest " << ending.closestToDesktop << ")";
-    ASSERT_TRUE(ending.windowGonePass);
-    EXPECT_LT(*ending.windowGonePass, *ending.exitPass);
+    ExpectWindowGoneBeforeTheEnd(ending);
 }
 
 }  // namespace
