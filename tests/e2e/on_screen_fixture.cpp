@@ -182,19 +182,22 @@ Ending OnScreen::WatchTheEnd() {
 }
 
 void OnScreen::ExpectWindowGoneBeforeTheEnd(const Ending& ending) {
+    using std::chrono::milliseconds;
     ASSERT_TRUE(ending.exitPass) << "vantrel did not end";
     ASSERT_TRUE(ending.windowGonePass) << "the window was up until the process ended";
-    // Seen gone, and then the process seen still running: proven.
-    if (ending.lastSeenRunning > ending.firstSeenGone) return;
-    // Both went between two looks: they may have gone together.
-    const auto between = std::chrono::duration_cast<std::chrono::milliseconds>(
-        ending.firstSeenEnded - ending.lastSeenUp);
-    ASSERT_GE(between, kExitPause)
-        << "the window and the process both went within " << between.count()
-        << " ms: the process did not outlive its window";
-    std::printf("The watch looked only every %lld ms at the end: the order of the window's end "
-                "and the process's is not known\n",
-                static_cast<long long>(between.count()));
+    // Gone by the one look and still running at the other: the pause was at
+    // least the time between them.
+    const auto atLeast =
+        std::chrono::duration_cast<milliseconds>(ending.lastSeenRunning - ending.firstSeenGone);
+    if (atLeast >= kLeastExitPause) return;
+    const auto atMost =
+        std::chrono::duration_cast<milliseconds>(ending.firstSeenEnded - ending.lastSeenUp);
+    ASSERT_GE(atMost, kLeastExitPause)
+        << "the process ended at most " << atMost.count()
+        << " ms after its window went: it did not stay for the pause";
+    std::printf("The watch looked too seldom at the end to measure the pause between the window's "
+                "end and the process's: between %lld and %lld ms\n",
+                static_cast<long long>(atLeast.count()), static_cast<long long>(atMost.count()));
 }
 
 void OnScreen::ExpectReformed(const Ending& ending) {

@@ -28,8 +28,9 @@ using namespace std::chrono_literals;
 inline constexpr char kCoverXClass[] = "vantrel.exe";
 inline constexpr auto kStartDeadline = 60s;
 inline constexpr auto kEndDeadline = 60s;
-// The program keeps its process this long after its window has gone.
-inline constexpr auto kExitPause = 300ms;
+// The program keeps its process 300 ms after its window has gone; the
+// watch, which looks every few milliseconds, must see at least this much.
+inline constexpr auto kLeastExitPause = 250ms;
 
 using Clock = std::chrono::steady_clock;
 
@@ -82,9 +83,9 @@ protected:
     bool LabelShown(const Picture& shot) const;
     // Watches the screen, the window and the process until vantrel ends.
     Ending WatchTheEnd();
-    // The window went first, and the process ended only after it. A watch
-    // that looked too seldom to tell the two apart proves nothing either way,
-    // unless it saw both go within the pause that should part them.
+    // The window went first, and the process ended about 300 ms after it. A
+    // watch that looked too seldom to measure the pause proves nothing either
+    // way, unless its looks were close enough to show the pause too short.
     void ExpectWindowGoneBeforeTheEnd(const Ending& ending);
     // The closest screenshot of the end shows the desktop again, but for the
     // particles of the one frame that may not have reached the screen.

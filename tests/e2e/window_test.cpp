@@ -28,8 +28,10 @@ TEST_F(OnScreen, WindowIsATopmostPopupOverTheWholeScreenTitledHelloWithTheLabelI
     // The newest window is on top anyway; what makes it stay there is its
     // extended style, which Wine passes on to the X server.
     const std::vector<std::string> states = AtomListProperty(display, cover->id, "_NET_WM_STATE");
+    std::string stateList;
+    for (const std::string& state : states) stateList += " " + state;
     EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_ABOVE"), states.end())
-        << "the X window is not asked to stay above the others";
+        << "the X window is not asked to stay above the others; its states:" << stateList;
 
     const CoverFacts facts = ReadCoverFacts();
     ASSERT_TRUE(facts.found) << "no window of class VantrelClass, or the cover probe failed";
