@@ -88,9 +88,15 @@ std::vector<ProbeReport> OnScreen::ProbeReports() const {
     std::string line;
     while (std::getline(log, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();  // a Windows text-mode line end
-        const size_t cover = line.find(" cover=");
-        if (line.rfind("foreground=", 0) != 0 || cover == std::string::npos) continue;
-        reports.push_back({line.substr(11, cover - 11), line.substr(cover + 7)});
+        char foreground[16] = "", cover[16] = "";
+        ProbeReport report;
+        if (std::sscanf(line.c_str(), "foreground=%15s cover=%15s at=%ld previous=%ld", foreground,
+                        cover, &report.at, &report.previous) != 4) {
+            continue;
+        }
+        report.foreground = foreground;
+        report.cover = cover;
+        reports.push_back(report);
     }
     return reports;
 }

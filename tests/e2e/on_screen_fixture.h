@@ -56,10 +56,13 @@ struct CoverFacts {
     uint64_t style = 0, exStyle = 0, classStyle = 0;
 };
 
-// The probe's reports, oldest first: "foreground=... cover=...".
+// The probe's reports, oldest first: "foreground=... cover=... at=T previous=P",
+// times in milliseconds of the probe's clock.
 struct ProbeReport {
     std::string foreground;
     std::string cover;
+    long at = 0;        // the look that saw the change
+    long previous = 0;  // the look before it, which had not seen it yet
 };
 
 class OnScreen : public ::testing::Test {

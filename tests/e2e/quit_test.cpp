@@ -32,7 +32,12 @@ TEST_F(OnScreen, KeyReformsThePictureHandsBackTheForegroundAndEnds) {
     const auto gaveBack = std::find_if(tookIt, reports.end(),
                                        [](const ProbeReport& r) { return r.foreground == "probe"; });
     ASSERT_NE(gaveBack, reports.end()) << "the foreground never came back to the probe";
-    EXPECT_EQ(gaveBack->cover, "shown") << "the foreground came back only after the window went";
+    // The window goes 300 ms after the foreground: a probe that looked
+    // within that time and saw both change has caught them out of order.
+    if (gaveBack->cover != "shown") {
+        EXPECT_GE(gaveBack->at - gaveBack->previous, kLeastExitPause.count())
+            << "the foreground came back only as the window went (" << gaveBack->cover << ")";
+    }
     EXPECT_TRUE(std::all_of(gaveBack, reports.end(),
                             [](const ProbeReport& r) { return r.foreground == "probe"; }));
     EXPECT_EQ(reports.back().cover, "absent");
