@@ -96,7 +96,7 @@ PeImports ReadPeImports(const std::string& path) {
         return pe;
     }
     const uint32_t sectionCount = file.U16(header + 6);
-    pe.symbolCount = file.U32(header + 12);
+    pe.symbolCount = file.U32(header + 16);
     const uint64_t optional = header + 24;
     if (file.U16(optional) != 0x20b) {
         pe.error = "not a 64-bit program file";
