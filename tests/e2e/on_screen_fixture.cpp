@@ -63,11 +63,14 @@ CoverFacts OnScreen::ReadCoverFacts() {
     std::ifstream report(log);
     std::string line;
     std::getline(report, line);
-    char title[64] = "";
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // a Windows text-mode line end
     unsigned long long style = 0, exStyle = 0, classStyle = 0;
-    facts.found = std::sscanf(line.c_str(), "title=%63s style=%llx exstyle=%llx classstyle=%llx",
-                              title, &style, &exStyle, &classStyle) == 4;
-    facts.title = title;
+    int title = -1;
+    std::sscanf(line.c_str(), "style=%llx exstyle=%llx classstyle=%llx title=%n", &style, &exStyle,
+                &classStyle, &title);
+    if (title < 0) return facts;
+    facts.found = true;
+    facts.title = line.substr(static_cast<size_t>(title));
     facts.style = style;
     facts.exStyle = exStyle;
     facts.classStyle = classStyle;

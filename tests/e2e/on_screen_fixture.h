@@ -28,8 +28,9 @@ using namespace std::chrono_literals;
 inline constexpr char kCoverXClass[] = "vantrel.exe";
 inline constexpr auto kStartDeadline = 60s;
 inline constexpr auto kEndDeadline = 60s;
-// The program keeps its process 300 ms after its window has gone; the
-// watch, which looks every few milliseconds, must see at least this much.
+// Shutdown pauses 300 ms after handing the foreground back and again after
+// the window has gone; two looks, a few milliseconds apart, that see both
+// ends of a pause must find at least this much between them.
 inline constexpr auto kLeastExitPause = 250ms;
 
 using Clock = std::chrono::steady_clock;

@@ -1,9 +1,10 @@
 // A test-only Windows program that reports, in one line on standard output,
 // what the system holds about vantrel's window, found by its class name:
-//   title=Hello style=0x94000000 exstyle=0x00000008 classstyle=0x0000000b
-// or "absent" when there is no such window (exit code 1). The styles are
-// read from another process's window, which the system allows; the class's
-// cursor and brush are not, so they are left out.
+//   style=0x94000000 exstyle=0x00000008 classstyle=0x0000000b title=Hello
+// (the title last, as it may hold spaces)
+// or "absent" when there is no such window (exit code 1). Styles can be read
+// from another process's window; under Wine the class's cursor and brush
+// read as none from outside, so they are left out.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -19,9 +20,9 @@ int main() {
     }
     wchar_t title[64] = L"";
     GetWindowTextW(cover, title, 64);
-    std::printf("title=%ls style=0x%08llx exstyle=0x%08llx classstyle=0x%08llx\n", title,
+    std::printf("style=0x%08llx exstyle=0x%08llx classstyle=0x%08llx title=%ls\n",
                 static_cast<unsigned long long>(GetWindowLongPtrW(cover, GWL_STYLE)),
                 static_cast<unsigned long long>(GetWindowLongPtrW(cover, GWL_EXSTYLE)),
-                static_cast<unsigned long long>(GetClassLongPtrW(cover, GCL_STYLE)));
+                static_cast<unsigned long long>(GetClassLongPtrW(cover, GCL_STYLE)), title);
     return 0;
 }
