@@ -60,7 +60,7 @@ TEST_F(OnScreen, HeldSecondPressOfADoubleClickEndsInAShortClick) {
     ReleaseLeftButton(display);
     const Ending ending = WatchTheEnd();
 
-    ASSERT_TRUE(ending.exitPass) << "vantrel did not end: the release was taken for a long press";
+    ASSERT_TRUE(ending.exitPass) << "vantrel did not end: the release was a long press";
     EXPECT_EQ(ending.exitCode, 0);
     ExpectReformed(ending);
 }

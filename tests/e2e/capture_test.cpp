@@ -114,7 +114,8 @@ protected:
     }
 
     // Runs vantrel under the limit until the copy has returned and, when it
-    // failed, until vantrel has ended; a run whose copy was made is ended.
+    // failed, until vantrel has ended, which takes it well under a second;
+    // a run whose copy was made, or that has not ended by then, is ended.
     CaptureRun RunUnderLimit(int limitMb) {
         CaptureRun run;
         run.limitMb = limitMb;
@@ -135,7 +136,7 @@ protected:
             return ended || run.copied;
         });
         if (run.bitmapHad && run.copied == false) {
-            WaitUntil(kDeadline, [&] {
+            WaitUntil(kEndAtOnce, [&] {
                 noteMaps();
                 return HasExited(vantrel);
             });
@@ -147,6 +148,7 @@ protected:
     }
 
     static constexpr auto kDeadline = 30s;
+    static constexpr auto kEndAtOnce = 10s;
     const std::string dir = VANTREL_E2E_CAPTURE_DIR;
     Session session;
     XDisplay* display = nullptr;
@@ -171,7 +173,8 @@ TEST_F(FailedCapture, EndsAtOnceWithCodeZeroHavingCoveredNothing) {
     for (const TopWindow& window : judged->mapped) {
         EXPECT_NE(window.resourceClass, kCoverXClass)
             << "vantrel showed a " << window.width << "x" << window.height << " window";
-        EXPECT_NE(window.resourceClass, "") << "a window that was gone before it was looked at was shown";
+        EXPECT_NE(window.resourceClass, "")
+            << "a window that was gone before it was looked at was shown";
     }
 }
 
