@@ -9,7 +9,8 @@ set(configure "cmake -S ${SOURCE_DIR} -B ${WINDOWS_BUILD_DIR} "
 string(CONCAT configure ${configure})
 set(cache ${WINDOWS_BUILD_DIR}/CMakeCache.txt)
 if(NOT EXISTS ${cache})
-  message(FATAL_ERROR "${WINDOWS_BUILD_DIR} is no configured build tree; configure it: ${configure}")
+  message(FATAL_ERROR "${WINDOWS_BUILD_DIR} is no configured build tree; configure it: "
+                      "${configure}")
 endif()
 
 file(STRINGS ${cache} home REGEX "^CMAKE_HOME_DIRECTORY:")
@@ -22,7 +23,8 @@ if(NOT home STREQUAL source)
   message(FATAL_ERROR "${WINDOWS_BUILD_DIR} builds ${home}, not these sources (${source})")
 endif()
 if(NOT type STREQUAL "Release")
-  message(FATAL_ERROR "${WINDOWS_BUILD_DIR} is a '${type}' build, not the release build: ${configure}")
+  message(FATAL_ERROR "${WINDOWS_BUILD_DIR} is a '${type}' build, not the release build: "
+                      "${configure}")
 endif()
 
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${WINDOWS_BUILD_DIR} --parallel 4

@@ -63,8 +63,9 @@ void ReadTrace(const std::string& path, CaptureRun& run) {
         const size_t value = line.find("retval=");
         if (value == std::string::npos) continue;
         const bool nonZero = std::stoull(line.substr(value + 7, 16), nullptr, 16) != 0;
-        if (line.find("Ret  gdi32.CreateDIBSection()") != std::string::npos) run.bitmapHad = nonZero;
-        if (line.find("Ret  gdi32.BitBlt()") != std::string::npos && !run.copied) run.copied = nonZero;
+        auto returned = [&](const char* call) { return line.find(call) != std::string::npos; };
+        if (returned("Ret  gdi32.CreateDIBSection()")) run.bitmapHad = nonZero;
+        if (returned("Ret  gdi32.BitBlt()") && !run.copied) run.copied = nonZero;
     }
 }
 
@@ -85,8 +86,8 @@ protected:
         display = OpenDisplay(session.display);
         ASSERT_NE(display, nullptr);
         // Only the three calls are traced, and only when a run asks for it.
-        ASSERT_EQ(RunProcess({kWine, "reg", "add", "HKCU\\Software\\Wine\\Debug", "/v", "RelayInclude",
-                              "/t", "REG_SZ", "/d", kTracedCalls, "/f"},
+        ASSERT_EQ(RunProcess({kWine, "reg", "add", "HKCU\\Software\\Wine\\Debug", "/v",
+                              "RelayInclude", "/t", "REG_SZ", "/d", kTracedCalls, "/f"},
                              Options(dir + "/setup.log", "-all"), 60s),
                   std::optional<int>(0));
         // The first program of a prefix starts the desktop process, which

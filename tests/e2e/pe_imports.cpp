@@ -18,7 +18,8 @@ struct Bytes {
         }
         uint64_t value = 0;
         for (int i = size - 1; i >= 0; --i) {
-            value = (value << 8) | static_cast<unsigned char>(data[offset + static_cast<uint64_t>(i)]);
+            const auto byte = static_cast<unsigned char>(data[offset + static_cast<uint64_t>(i)]);
+            value = (value << 8) | byte;
         }
         return value;
     }

@@ -65,10 +65,12 @@ const std::map<std::string, std::set<std::string>> kImports = {
       "strncmp", "signal", "calloc", "free"}},
 };
 
-std::set<std::string> Without(const std::set<std::string>& names, const std::set<std::string>& left) {
+// The names that are not among the others.
+std::set<std::string> Without(const std::set<std::string>& names,
+                              const std::set<std::string>& others) {
     std::set<std::string> rest;
     for (const std::string& name : names) {
-        if (left.count(name) == 0) rest.insert(name);
+        if (others.count(name) == 0) rest.insert(name);
     }
     return rest;
 }
@@ -139,7 +141,8 @@ TEST_F(ProgramFile, ImportsOnlyTheFunctionsItIsKnownToCall) {
     ASSERT_EQ(file.error, "");
     std::map<std::string, std::set<std::string>> expected = kImports, found;
     for (const PeImport& import : file.imports) {
-        EXPECT_FALSE(import.delayed) << import.library << " " << import.function << " is delay-loaded";
+        EXPECT_FALSE(import.delayed)
+            << import.library << " " << import.function << " is delay-loaded";
         found[Lower(import.library)].insert(import.function);
         expected[Lower(import.library)];  // a library nobody listed expects nothing
     }
@@ -159,7 +162,8 @@ TEST_F(ProgramFile, IsStrippedAndAtMost200KB) {
     for (const std::string& name : file.sectionNames) {
         // Long names, such as those of the debug sections, live in the symbol table.
         EXPECT_NE(name.rfind(".debug", 0), 0u) << name;
-        EXPECT_NE(name.rfind('/', 0), 0u) << name << " is a long section name, kept with the symbols";
+        EXPECT_NE(name.rfind('/', 0), 0u)
+            << name << " is a long section name, kept with the symbols";
     }
 }
 
