@@ -7,12 +7,14 @@
 //   loop      a waiting message is dispatched, otherwise a frame runs, until WM_QUIT;
 //   shutdown  frame device context released, foreground handed back, a pause,
 //             window destroyed, another pause, exit code 0.
-// If the window, the canvas bitmap or the field's memory cannot be had, the
-// program gives back what it already took and ends at once with code 0, having
-// covered nothing.
+// If the window, the canvas bitmap or the field's memory cannot be had, or the
+// screen cannot be copied into the canvas, the program gives back what it
+// already took and ends at once with code 0, having covered nothing: a failed
+// capture would otherwise hide the desktop behind a black picture.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "frame_controller.h"  // brings <windows.h> through platform.h
 
@@ -21,7 +23,10 @@ constexpr wchar_t kWindowTitle[] = L"Hello";
 constexpr UINT kWindowClassStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
 static_assert(kWindowClassStyle == 0x000B, "vertical and horizontal redraw, double clicks");
 constexpr DWORD kExitPauseMs = 300;
-constexpr int32_t kRandMax = 32767;  // rand() yields 0 to 32767 with every runtime we build on
+constexpr int32_t kRandMax = 32767;
+// The attractor's place is scaled by 32767, so a runtime with another range
+// would put it off the screen: the build refuses such a runtime.
+static_assert(RAND_MAX == kRandMax, "rand() must yield 0 to 32767");
 
 // The window that had the foreground at start; it gets it back at the end.
 extern HWND previousForeground;
@@ -32,7 +37,8 @@ void PlaceAttractor();
 bool RegisterWindowClass(HINSTANCE instance);
 HWND CreateCoverWindow(HINSTANCE instance);
 bool CreateCanvasBitmap(HWND window);
-void CaptureScreen();
+// False when the screen could not be copied: the canvas is not the desktop.
+bool CaptureScreen();
 bool CreateField();
 // Gives back the window and the canvas bitmap when start-up cannot go on.
 int GiveUp(HWND window);

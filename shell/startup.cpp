@@ -55,14 +55,21 @@ bool CreateCanvasBitmap(HWND window) {
     return true;
 }
 
-void CaptureScreen() {
+// A copy can fail although the bitmap was had, when the system runs short of
+// memory for a screen-sized transfer; a bitmap that could not be selected
+// would leave the copy in the memory device context's own one-pixel bitmap.
+bool CaptureScreen() {
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
-    HGDIOBJ saved = SelectObject(memory, canvasBitmap);
-    BitBlt(memory, 0, 0, screenWidth, screenHeight, screen, 0, 0, SRCCOPY);
-    SelectObject(memory, saved);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    HGDIOBJ saved = memory != nullptr ? SelectObject(memory, canvasBitmap) : nullptr;
+    bool copied = false;
+    if (saved != nullptr) {
+        copied = BitBlt(memory, 0, 0, screenWidth, screenHeight, screen, 0, 0, SRCCOPY) != FALSE;
+        SelectObject(memory, saved);
+    }
+    if (memory != nullptr) DeleteDC(memory);
+    if (screen != nullptr) ReleaseDC(nullptr, screen);
+    return copied;
 }
 
 // Seven 32-bit words for every screen pixel, zero-filled: the size is a 64-bit

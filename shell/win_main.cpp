@@ -9,7 +9,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     HWND window = CreateCoverWindow(instance);
     if (window == nullptr) return 0;
     if (!CreateCanvasBitmap(window)) return GiveUp(window);
-    CaptureScreen();
+    if (!CaptureScreen()) return GiveUp(window);
     if (!CreateField()) return GiveUp(window);
     ShowWindow(window, SW_SHOWNORMAL);
     HDC frameDC = GetDC(window);

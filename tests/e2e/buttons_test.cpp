@@ -1,5 +1,8 @@
-// Presses that do not end vantrel: a long press ends in free flight, and a
-// double click starts a homing and cancels it again.
+// Presses and what they do: a long press ends in free flight, a double click
+// starts a homing and cancels it again, and the second press of a double
+// click is no press of the program's, however long it is held.
+#include <X11/keysym.h>
+
 #include "on_screen_fixture.h"
 
 namespace {
@@ -36,6 +39,30 @@ TEST_F(OnScreen, DoubleClickTogglesTheHomingTwiceAndTheProgramRunsOn) {
     DoubleClickLeftButton(display);
     ExpectStillFlying(3s);
     QuitWithEscape();
+}
+
+TEST_F(OnScreen, HeldSecondPressOfADoubleClickEndsInAShortClick) {
+    StartVantrel();
+    FlyForASecond();
+    // The key starts a homing and the click cancels it; the press right after
+    // is the second of a double click, which the program leaves to the
+    // system. Nothing is held then, so its release, long after, is a short
+    // click: it starts a homing that re-forms the picture and ends vantrel.
+    // As a press it would be long, and vantrel would fly on.
+    PressKey(display, XK_a);
+    ReleaseKey(display, XK_a);
+    PressLeftButton(display);
+    ReleaseLeftButton(display);
+    PressLeftButton(display);
+    const auto pressed = std::chrono::steady_clock::now();
+    ExpectStillFlying(1s);
+    std::this_thread::sleep_until(pressed + kLongPress);
+    ReleaseLeftButton(display);
+    const Ending ending = WatchTheEnd();
+
+    ASSERT_TRUE(ending.exitPass) << "vantrel did not end: the release was a long press";
+    EXPECT_EQ(ending.exitCode, 0);
+    ExpectReformed(ending);
 }
 
 }  // namespace

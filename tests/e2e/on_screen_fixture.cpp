@@ -3,6 +3,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -42,6 +43,40 @@ void OnScreen::TearDown() {
     CloseDisplay(display);
 }
 
+std::optional<TopWindow> OnScreen::Cover() {
+    std::optional<TopWindow> found;
+    for (const TopWindow& window : ViewableTopWindows(display)) {
+        if (window.resourceClass == kCoverXClass) found = window;
+    }
+    return found;
+}
+
+CoverFacts OnScreen::ReadCoverFacts() {
+    const std::string log = logDir + "/cover_probe.log";
+    std::filesystem::remove(log);
+    Child reader = StartWineProgram(session.wine, VANTREL_COVER_PROBE_EXE, {}, log);
+    CoverFacts facts;
+    if (WaitForExit(reader, kStartDeadline) != std::optional<int>(0)) {
+        EndChild(reader);
+        return facts;
+    }
+    std::ifstream report(log);
+    std::string line;
+    std::getline(report, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // a Windows text-mode line end
+    unsigned long long style = 0, exStyle = 0, classStyle = 0;
+    int title = -1;
+    std::sscanf(line.c_str(), "style=%llx exstyle=%llx classstyle=%llx title=%n", &style, &exStyle,
+                &classStyle, &title);
+    if (title < 0) return facts;
+    facts.found = true;
+    facts.title = line.substr(static_cast<size_t>(title));
+    facts.style = style;
+    facts.exStyle = exStyle;
+    facts.classStyle = classStyle;
+    return facts;
+}
+
 void OnScreen::StartProbe() {
     probe = StartWineProgram(session.wine, VANTREL_PROBE_EXE, {}, logDir + "/probe.log");
     ASSERT_GT(probe.pid, 0);
@@ -56,9 +91,15 @@ std::vector<ProbeReport> OnScreen::ProbeReports() const {
     std::string line;
     while (std::getline(log, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();  // a Windows text-mode line end
-        const size_t cover = line.find(" cover=");
-        if (line.rfind("foreground=", 0) != 0 || cover == std::string::npos) continue;
-        reports.push_back({line.substr(11, cover - 11), line.substr(cover + 7)});
+        char foreground[16] = "", cover[16] = "";
+        ProbeReport report;
+        if (std::sscanf(line.c_str(), "foreground=%15s cover=%15s at=%ld previous=%ld", foreground,
+                        cover, &report.at, &report.previous) != 4) {
+            continue;
+        }
+        report.foreground = foreground;
+        report.cover = cover;
+        reports.push_back(report);
     }
     return reports;
 }
@@ -74,7 +115,7 @@ void OnScreen::StartVantrel(const std::vector<std::string>& args) {
     vantrel = StartWineProgram(session.wine, VANTREL_EXE, args, logDir + "/vantrel.log");
     ASSERT_GT(vantrel.pid, 0);
     ASSERT_TRUE(WaitUntil(kStartDeadline, [&] { return Cover() || HasExited(vantrel); }))
-        << "no window titled " << kCoverTitle << " came up";
+        << "no window of vantrel's came up";
     ASSERT_FALSE(HasExited(vantrel)) << "vantrel ended with code " << vantrel.exitCode
                                      << " before its window came up";
 }
@@ -114,12 +155,15 @@ bool OnScreen::WaitForLabel(std::chrono::milliseconds deadline) {
 Ending OnScreen::WatchTheEnd() {
     Ending ending;
     const size_t mostly = MostlyReformed();
-    const auto end = std::chrono::steady_clock::now() + kEndDeadline;
-    for (int pass = 0; std::chrono::steady_clock::now() < end; ++pass) {
+    const auto end = Clock::now() + kEndDeadline;
+    for (int pass = 0; Clock::now() < end; ++pass) {
         const Picture shot = Shot();
         // Still viewable after the screenshot, so the screenshot is of the window.
         if (!ending.windowGonePass) {
-            if (Cover()) {
+            const bool up = Cover().has_value();
+            const auto seen = Clock::now();
+            if (up) {
+                ending.lastSeenUp = seen;
                 ++ending.screenshotsWhileUp;
                 const size_t off = DifferenceFromDesktop(shot);
                 if (off < ending.closestToDesktop) {
@@ -129,16 +173,40 @@ Ending OnScreen::WatchTheEnd() {
                 if (off <= mostly && !ending.mostlyReformedPass) ending.mostlyReformedPass = pass;
             } else {
                 ending.windowGonePass = pass;
+                ending.firstSeenGone = seen;
             }
         }
-        if (HasExited(vantrel)) {
+        const bool exited = HasExited(vantrel);
+        const auto seen = Clock::now();
+        if (exited) {
             ending.exitPass = pass;
             ending.exitCode = vantrel.exitCode;
+            ending.firstSeenEnded = seen;
             break;
         }
+        ending.lastSeenRunning = seen;
         std::this_thread::sleep_for(10ms);
     }
     return ending;
+}
+
+void OnScreen::ExpectWindowGoneBeforeTheEnd(const Ending& ending) {
+    using std::chrono::milliseconds;
+    ASSERT_TRUE(ending.exitPass) << "vantrel did not end";
+    ASSERT_TRUE(ending.windowGonePass) << "the window was up until the process ended";
+    // Gone by the one look and still running at the other: the pause was at
+    // least the time between them.
+    const auto atLeast =
+        std::chrono::duration_cast<milliseconds>(ending.lastSeenRunning - ending.firstSeenGone);
+    if (atLeast >= kLeastExitPause) return;
+    const auto atMost =
+        std::chrono::duration_cast<milliseconds>(ending.firstSeenEnded - ending.lastSeenUp);
+    ASSERT_GE(atMost, kLeastExitPause)
+        << "the process ended at most " << atMost.count()
+        << " ms after its window went: it did not stay for the pause";
+    std::printf("The watch looked too seldom at the end to measure the pause between the window's "
+                "end and the process's: between %lld and %lld ms\n",
+                static_cast<long long>(atLeast.count()), static_cast<long long>(atMost.count()));
 }
 
 void OnScreen::ExpectReformed(const Ending& ending) {

@@ -23,26 +23,47 @@
 
 using namespace std::chrono_literals;
 
-inline constexpr char kCoverTitle[] = "Hello";
+// Wine names a program's X windows' class after its file, so the window is
+// found by what it is, not by the title the tests check.
+inline constexpr char kCoverXClass[] = "vantrel.exe";
 inline constexpr auto kStartDeadline = 60s;
 inline constexpr auto kEndDeadline = 60s;
+// Shutdown pauses 300 ms after handing the foreground back and again after
+// the window has gone; two looks, a few milliseconds apart, that see both
+// ends of a pause must find at least this much between them.
+inline constexpr auto kLeastExitPause = 250ms;
 
-// What the screen, the probe and the process did from a quit request to the end.
+using Clock = std::chrono::steady_clock;
+
+// What the screen and the process did from a quit request to the end.
 struct Ending {
     std::optional<int> exitCode;
     int screenshotsWhileUp = 0;     // screenshots taken while the window was still viewable
     size_t closestToDesktop = SIZE_MAX;  // fewest pixels off the desktop among those
     // Pass numbers of the watch loop: each pass takes a screenshot, then looks
-    // at the window, then the probe's report, then the process.
+    // at the window, then at the process.
     std::optional<int> mostlyReformedPass;  // first screenshot within MostlyReformed() of the desktop
     std::optional<int> windowGonePass;
     std::optional<int> exitPass;
+    // When each was last seen as it was and first seen changed.
+    Clock::time_point lastSeenUp, firstSeenGone, lastSeenRunning, firstSeenEnded;
 };
 
-// The probe's reports, oldest first: "foreground=... cover=...".
+// What the system holds about the window of class "VantrelClass", as the
+// cover probe reads it from outside.
+struct CoverFacts {
+    bool found = false;
+    std::string title;
+    uint64_t style = 0, exStyle = 0, classStyle = 0;
+};
+
+// The probe's reports, oldest first: "foreground=... cover=... at=T previous=P",
+// times in milliseconds of the probe's clock.
 struct ProbeReport {
     std::string foreground;
     std::string cover;
+    long at = 0;        // the look that saw the change
+    long previous = 0;  // the look before it, which had not seen it yet
 };
 
 class OnScreen : public ::testing::Test {
@@ -64,8 +85,12 @@ protected:
     // Waits until the frames-per-second label stands in the top-left corner.
     bool WaitForLabel(std::chrono::milliseconds deadline);
     bool LabelShown(const Picture& shot) const;
-    // Watches the screen, the window, the probe and the process until vantrel ends.
+    // Watches the screen, the window and the process until vantrel ends.
     Ending WatchTheEnd();
+    // The window went first, and the process ended about 300 ms after it. A
+    // watch that looked too seldom to measure the pause proves nothing either
+    // way, unless its looks were close enough to show the pause too short.
+    void ExpectWindowGoneBeforeTheEnd(const Ending& ending);
     // The closest screenshot of the end shows the desktop again, but for the
     // particles of the one frame that may not have reached the screen.
     void ExpectReformed(const Ending& ending);
@@ -79,7 +104,10 @@ protected:
     size_t DifferenceFromDesktop(const Picture& shot) const {
         return CountDifferentPixels(shot, desktop);
     }
-    std::optional<TopWindow> Cover() { return FindViewableWindow(display, kCoverTitle); }
+    // The viewable window of vantrel's X class, the topmost if several.
+    std::optional<TopWindow> Cover();
+    // Runs the cover probe under Wine and reads its report.
+    CoverFacts ReadCoverFacts();
     Picture Shot() { return lastShot = TakeScreenshot(display); }
 
     // Where the pointer rests in free flight: high on the screen, so that its

@@ -1,23 +1,85 @@
 // The program file itself: a 64-bit GUI program whose only resource is its
-// manifest, and that needs no library beside the system's own.
+// manifest, small and stripped, that needs no library beside the system's own
+// and imports from those only the functions it is known to call.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "pe_file.h"
+#include "pe_imports.h"
 
 namespace {
 
 constexpr uint16_t kMachineX64 = 0x8664;
 constexpr uint16_t kWindowsGuiSubsystem = 2;
 constexpr uint32_t kManifestType = 24;
+constexpr uintmax_t kMostBytes = 200 * 1024;
+
+// Every function the program file may import, library by library: the
+// platform calls the program makes, and those the MinGW runtime's start-up
+// and exit code makes around WinMain. A new import fails the test until it is
+// added here on purpose; one that went away fails it until it is struck off.
+const std::map<std::string, std::set<std::string>> kImports = {
+    {"gdi32.dll",
+     {"BitBlt", "CreateCompatibleDC", "CreateDIBSection", "DeleteDC", "SelectObject", "TextOutW",
+      // Gives the canvas bitmap back when start-up cannot go on.
+      "DeleteObject"}},
+    {"user32.dll",
+     {"BeginPaint", "CreateWindowExW", "DefWindowProcW", "DestroyWindow", "DispatchMessageW",
+      "EndPaint", "GetCursorPos", "GetDC", "GetForegroundWindow", "GetSystemMetrics",
+      "LoadCursorW", "PeekMessageW", "PostQuitMessage", "RegisterClassW", "ReleaseDC",
+      "SetForegroundWindow", "ShowWindow", "TranslateMessage", "wsprintfW"}},
+    {"kernel32.dll",
+     {"GetTickCount", "LocalAlloc", "Sleep", "lstrlenW",
+      // The runtime's start-up: the show mode it passes to WinMain, its
+      // top-level exception filter, and the unwinding of 64-bit exceptions.
+      "GetStartupInfoA", "SetUnhandledExceptionFilter", "__C_specific_handler",
+      // Its pseudo-relocation, which patches references to other modules'
+      // data before WinMain runs.
+      "VirtualProtect", "VirtualQuery", "GetLastError",
+      // Its list of thread-local destructors, kept under a lock, which its
+      // thread-local storage callback brings in.
+      "InitializeCriticalSection", "EnterCriticalSection", "LeaveCriticalSection",
+      "DeleteCriticalSection", "TlsGetValue"}},
+    {"msvcrt.dll",
+     {"rand", "srand",
+      // Start-up and exit: arguments, environment, file modes, constructors
+      // and the functions registered to run at exit.
+      "__getmainargs", "__initenv", "__set_app_type", "_acmdln", "_amsg_exit", "_cexit",
+      "_commode", "_fmode", "_initterm", "_onexit", "exit", "malloc", "memcpy", "strlen",
+      // The maths error hook and its default report.
+      "__setusermatherr", "fprintf",
+      // Pseudo-relocation's report of a bad relocation, on standard error.
+      "abort", "fwrite", "vfprintf", "__iob_func",
+      // Finding a section by name; faults turned into signals; the
+      // thread-local destructors list.
+      "strncmp", "signal", "calloc", "free"}},
+};
+
+// The names that are not among the others.
+std::set<std::string> Without(const std::set<std::string>& names,
+                              const std::set<std::string>& others) {
+    std::set<std::string> rest;
+    for (const std::string& name : names) {
+        if (others.count(name) == 0) rest.insert(name);
+    }
+    return rest;
+}
+
+std::string Joined(const std::set<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
 
 struct Element {
     std::string name;
@@ -71,6 +133,37 @@ TEST_F(ProgramFile, ImportsOnlySystemLibraries) {
         const bool isSystem = std::find(system.begin(), system.end(), name) != system.end() ||
                               name.rfind("api-ms-win-", 0) == 0;
         EXPECT_TRUE(isSystem) << library << " is not a library Windows comes with";
+    }
+}
+
+TEST_F(ProgramFile, ImportsOnlyTheFunctionsItIsKnownToCall) {
+    const PeImports file = ReadPeImports(VANTREL_EXE);
+    ASSERT_EQ(file.error, "");
+    std::map<std::string, std::set<std::string>> expected = kImports, found;
+    for (const PeImport& import : file.imports) {
+        EXPECT_FALSE(import.delayed)
+            << import.library << " " << import.function << " is delay-loaded";
+        found[Lower(import.library)].insert(import.function);
+        expected[Lower(import.library)];  // a library nobody listed expects nothing
+    }
+    for (const auto& [library, functions] : expected) {
+        EXPECT_EQ(Joined(Without(found[library], functions)), "")
+            << library << ": imported, but not in the table";
+        EXPECT_EQ(Joined(Without(functions, found[library])), "")
+            << library << ": in the table, but no longer imported";
+    }
+}
+
+TEST_F(ProgramFile, IsStrippedAndAtMost200KB) {
+    EXPECT_LE(std::filesystem::file_size(VANTREL_EXE), kMostBytes);
+    const PeImports file = ReadPeImports(VANTREL_EXE);
+    ASSERT_EQ(file.error, "");
+    EXPECT_EQ(file.symbolCount, 0u) << "the file still carries its symbol table";
+    for (const std::string& name : file.sectionNames) {
+        // Long names, such as those of the debug sections, live in the symbol table.
+        EXPECT_NE(name.rfind(".debug", 0), 0u) << name;
+        EXPECT_NE(name.rfind('/', 0), 0u)
+            << name << " is a long section name, kept with the symbols";
     }
 }
 

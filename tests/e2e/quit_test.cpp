@@ -20,9 +20,8 @@ TEST_F(OnScreen, KeyReformsThePictureHandsBackTheForegroundAndEnds) {
     EXPECT_EQ(ending.exitCode, 0);
     ExpectReformed(ending);
     ASSERT_TRUE(ending.mostlyReformedPass);
-    ASSERT_TRUE(ending.windowGonePass) << "the window was up until the process ended";
+    ExpectWindowGoneBeforeTheEnd(ending);
     EXPECT_LT(*ending.mostlyReformedPass, *ending.windowGonePass);
-    EXPECT_LT(*ending.windowGonePass, *ending.exitPass);
 
     // The probe saw vantrel take the foreground, then get it back while the
     // window was still up, and only then the window go.
@@ -33,7 +32,12 @@ TEST_F(OnScreen, KeyReformsThePictureHandsBackTheForegroundAndEnds) {
     const auto gaveBack = std::find_if(tookIt, reports.end(),
                                        [](const ProbeReport& r) { return r.foreground == "probe"; });
     ASSERT_NE(gaveBack, reports.end()) << "the foreground never came back to the probe";
-    EXPECT_EQ(gaveBack->cover, "shown") << "the foreground came back only after the window went";
+    // The window goes 300 ms after the foreground: a probe that looked
+    // within that time and saw both change has caught them out of order.
+    if (gaveBack->cover != "shown") {
+        EXPECT_GE(gaveBack->at - gaveBack->previous, kLeastExitPause.count())
+            << "the foreground came back only as the window went (" << gaveBack->cover << ")";
+    }
     EXPECT_TRUE(std::all_of(gaveBack, reports.end(),
                             [](const ProbeReport& r) { return r.foreground == "probe"; }));
     EXPECT_EQ(reports.back().cover, "absent");
@@ -50,8 +54,7 @@ TEST_F(OnScreen, ShortClickReformsThePictureAndEnds) {
     ASSERT_TRUE(ending.exitPass) << "vantrel did not end";
     EXPECT_EQ(ending.exitCode, 0);
     ExpectReformed(ending);
-    ASSERT_TRUE(ending.windowGonePass);
-    EXPECT_LT(*ending.windowGonePass, *ending.exitPass);
+    ExpectWindowGoneBeforeTheEnd(ending);
 }
 
 TEST_F(OnScreen, EscapeEndsAtOnceWithoutReformingThePicture) {
@@ -65,8 +68,7 @@ TEST_F(OnScreen, EscapeEndsAtOnceWithoutReformingThePicture) {
     EXPECT_GT(ending.screenshotsWhileUp, 0);
     EXPECT_FALSE(ending.mostlyReformedPass)
         << "the picture came back: a homing ran (closest " << ending.closestToDesktop << ")";
-    ASSERT_TRUE(ending.windowGonePass);
-    EXPECT_LT(*ending.windowGonePass, *ending.exitPass);
+    ExpectWindowGoneBeforeTheEnd(ending);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // A test-only Windows program that holds the foreground before vantrel starts
 // and reports, one line on standard output per change, which window has the
-// foreground and whether vantrel's window is there:
-//   foreground=probe|vantrel|none|other cover=absent|hidden|shown
-// The first line is written once the probe's own window has the foreground.
+// foreground and whether vantrel's window is there, with the time of the look
+// that saw the change and of the look before it, in milliseconds since the
+// probe started:
+//   foreground=probe|vantrel|none|other cover=absent|hidden|shown at=T previous=P
+// Two changes in one report happened somewhere between P and T. The first
+// line is written once the probe's own window has the foreground.
 // It ends by itself after two minutes, in case nobody ends it.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -23,6 +26,8 @@ constexpr DWORD kLifetimeMs = 120000;
 
 HWND probeWindow = nullptr;
 char lastReport[64] = "";
+DWORD startTick = 0;
+DWORD previousLook = 0;
 
 const char* ForegroundName() {
     HWND foreground = GetForegroundWindow();
@@ -40,12 +45,16 @@ const char* CoverState() {
 }
 
 void Report() {
+    const DWORD look = GetTickCount() - startTick;
     char report[64];
     std::snprintf(report, sizeof report, "foreground=%s cover=%s", ForegroundName(), CoverState());
-    if (std::strcmp(report, lastReport) == 0) return;
-    std::strcpy(lastReport, report);
-    std::printf("%s\n", report);
-    std::fflush(stdout);
+    if (std::strcmp(report, lastReport) != 0) {
+        std::strcpy(lastReport, report);
+        std::printf("%s at=%lu previous=%lu\n", report, static_cast<unsigned long>(look),
+                    static_cast<unsigned long>(previousLook));
+        std::fflush(stdout);
+    }
+    previousLook = look;
 }
 
 LRESULT CALLBACK ProbeProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -79,9 +88,9 @@ int main() {
     SetForegroundWindow(probeWindow);
     SetTimer(probeWindow, kPollTimer, kPollMs, nullptr);
 
-    const DWORD start = GetTickCount();
+    startTick = GetTickCount();
     MSG message;
-    while (GetTickCount() - start < kLifetimeMs && GetMessageW(&message, nullptr, 0, 0) > 0) {
+    while (GetTickCount() - startTick < kLifetimeMs && GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
