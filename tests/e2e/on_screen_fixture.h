@@ -18,14 +18,11 @@
 
 #include "processes.h"
 #include "session.h"
+#include "vantrel_program.h"
 #include "waiting.h"
 #include "x_screen.h"
 
 using namespace std::chrono_literals;
-
-inline constexpr char kCoverTitle[] = "Hello";
-inline constexpr auto kStartDeadline = 60s;
-inline constexpr auto kEndDeadline = 60s;
 
 // What the screen, the probe and the process did from a quit request to the end.
 struct Ending {

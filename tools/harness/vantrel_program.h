@@ -1,0 +1,16 @@
+// What the harness knows of vantrel.exe from the outside: the names its window
+// goes by, and how long it may take at the most to come up and to end.
+//
+// The names are the program's own (shell/shell.h); the Windows build checks
+// that they still are (vantrel_program_check.cpp).
+#pragma once
+
+#include <chrono>
+
+inline constexpr char kCoverTitle[] = "Hello";
+inline constexpr char kCoverClassName[] = "VantrelClass";
+
+// Far beyond what a loaded machine needs: a wait that runs out means the
+// program is stuck, not slow.
+inline constexpr std::chrono::seconds kStartDeadline{60};
+inline constexpr std::chrono::seconds kEndDeadline{60};
