@@ -1,4 +1,10 @@
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -13,8 +19,8 @@ constexpr char kConvert[] = "/usr/bin/convert";
 constexpr char kGifsicle[] = "/usr/bin/gifsicle";
 constexpr char kSwarmColors[] = "48";
 constexpr char kSwarmLossiness[] = "--lossy=200";
-// The desktop stands still for half a second before it comes apart.
-constexpr int kFirstFrameCentiseconds = 50;
+// The desktop stands still for a second before it comes apart.
+constexpr int kFirstFrameCentiseconds = 100;
 constexpr int kLastFrameCentiseconds = 7;
 constexpr auto kFramesDeadline = 300s;
 constexpr auto kGifDeadline = 300s;
@@ -31,10 +37,18 @@ std::vector<std::string> ConvertFrame(const GrabbedFrame& frame, int delay) {
             frame.keepColors ? "256" : kSwarmColors, GifFrameOf(frame.path)};
 }
 
+// The processors this process may run on, which taskset may have narrowed.
+size_t ProcessorsToRunOn() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return static_cast<size_t>(std::max(CPU_COUNT(&set), 1));
+}
+
 // Runs the commands, as many at once as there are processors; stops at the
 // first that fails.
 bool RunAll(const std::vector<std::vector<std::string>>& commands, const std::string& logPath) {
-    const size_t jobs = std::max(std::thread::hardware_concurrency(), 1u);
+    const size_t jobs = ProcessorsToRunOn();
     const auto end = std::chrono::steady_clock::now() + kFramesDeadline;
     ProcessOptions options;
     options.logPath = logPath;
@@ -60,7 +74,8 @@ bool RunAll(const std::vector<std::vector<std::string>>& commands, const std::st
 }
 
 // The GIF's delays follow the grabs' own times, in its hundredths of a
-// second, rounded so that their sum stays true to the clock.
+// second, rounded so that their sum stays true to the clock; a frame held
+// longer says so itself.
 std::vector<int> Delays(const std::vector<GrabbedFrame>& frames) {
     std::vector<int> delays(frames.size(), kLastFrameCentiseconds);
     delays[0] = kFirstFrameCentiseconds;
@@ -69,13 +84,16 @@ std::vector<int> Delays(const std::vector<GrabbedFrame>& frames) {
         const auto next = static_cast<int>((frames[i + 1].at.count() + 5) / 10);
         delays[i] = std::max(next - now, 2);
     }
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i].held.count() > 0) delays[i] = static_cast<int>(frames[i].held.count() / 10);
+    }
     return delays;
 }
 
-}  // namespace
+std::string Unfinished(const std::string& gifPath) { return gifPath + ".part"; }
 
-bool MakeGif(const std::vector<GrabbedFrame>& frames, const std::string& gifPath,
-             const std::string& logPath, std::string& error) {
+bool MakeGifFromFrames(const std::vector<GrabbedFrame>& frames, const std::string& gifPath,
+                       const std::string& logPath, std::string& error) {
     if (frames.size() < 2) {
         error = "too few frames for a GIF";
         return false;
@@ -86,7 +104,8 @@ bool MakeGif(const std::vector<GrabbedFrame>& frames, const std::string& gifPath
         conversions.push_back(ConvertFrame(frames[i], delays[i]));
     }
     if (!RunAll(conversions, logPath)) {
-        error = "ImageMagick could not convert the frames; see " + logPath;
+        error = RecordingStopped() ? "interrupted; nothing is left running"
+                                   : "ImageMagick could not convert the frames; see " + logPath;
         return false;
     }
 
@@ -98,24 +117,63 @@ bool MakeGif(const std::vector<GrabbedFrame>& frames, const std::string& gifPath
     std::vector<std::string> swarmCommand = {kGifsicle, "--no-warnings", "-O3", kSwarmLossiness,
                                              "-o", swarm};
     for (size_t i = 1; i < frames.size(); ++i) swarmCommand.push_back(GifFrameOf(frames[i].path));
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(gifPath).parent_path(), ignored);
-    const std::string unfinished = gifPath + ".part";
     const std::vector<std::string> wholeCommand = {
-        kGifsicle, "--no-warnings", "-O3", "--loopcount=forever", "-o", unfinished,
+        kGifsicle, "--no-warnings", "-O3", "--loopcount=forever", "-o", Unfinished(gifPath),
         GifFrameOf(frames[0].path), swarm};
     ProcessOptions options;
     options.logPath = logPath;
     if (RunProcess(swarmCommand, options, kGifDeadline) != 0 ||
-        RunProcess(wholeCommand, options, kGifDeadline) != 0) {
-        error = "gifsicle could not make the GIF; see " + logPath;
+        RunProcess(wholeCommand, options, kGifDeadline) != 0 || RecordingStopped()) {
+        error = RecordingStopped() ? "interrupted; nothing is left running"
+                                   : "gifsicle could not make the GIF; see " + logPath;
         return false;
     }
     std::error_code renamed;
-    std::filesystem::rename(unfinished, gifPath, renamed);
+    std::filesystem::rename(Unfinished(gifPath), gifPath, renamed);
     if (renamed) {
         error = "cannot write " + gifPath + ": " + renamed.message();
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+std::string CheckGifPath(const std::string& gifPath) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path path(gifPath);
+    if (gifPath.empty() || !path.has_filename() || fs::is_directory(path, error)) {
+        return "'" + gifPath + "' is a folder; --out wants the GIF's file name";
+    }
+    if (fs::exists(fs::symlink_status(path, error)) && !fs::is_regular_file(path, error)) {
+        return "'" + gifPath + "' is not a regular file";
+    }
+    const fs::path folder = path.parent_path();
+    fs::create_directories(folder, error);
+    if (error || !fs::is_directory(folder)) {
+        return "cannot make the folder " + folder.string() + ": " +
+               (error ? error.message() : "a file is in the way");
+    }
+    // A file made and removed at once is the one sure test: /proc, a full
+    // disk or a read-only mount all look writable from the outside.
+    const std::string trial = Unfinished(gifPath);
+    const int file = open(trial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0) {
+        return "cannot write in " + folder.string() + ": " + std::strerror(errno);
+    }
+    close(file);
+    fs::remove(trial, error);
+    return {};
+}
+
+bool MakeGif(const std::vector<GrabbedFrame>& frames, const std::string& gifPath,
+             const std::string& logPath, std::string& error) {
+    const bool made = MakeGifFromFrames(frames, gifPath, logPath, error);
+    std::error_code ignored;
+    if (!made) std::filesystem::remove(Unfinished(gifPath), ignored);
+    if (!frames.empty()) {
+        std::filesystem::remove_all(std::filesystem::path(frames[0].path).parent_path(), ignored);
+    }
+    return made;
 }

@@ -1,39 +1,66 @@
-// Records vantrel on a virtual display and writes the show as an animated GIF:
-//
-//   demo_recorder --exe vantrel.exe --dir WORKDIR --out demo.gif [--size WxH] [--scale PERCENT]
-//
-// The virtual screen is WxH (800x600 unless told); the GIF is PERCENT of that
-// (50 unless told).
-// WORKDIR holds the X server's and Wine's files and logs while it runs; the
-// grabbed frames are removed once the GIF is written. Prints a line at every
-// stage and the GIF's path at the end.
+// Records vantrel on a virtual display and writes the show as an animated GIF.
+// Every option is checked, the GIF's path included, before anything starts;
+// interrupted (Ctrl-C, SIGTERM, SIGHUP, a closed pipe) or failing, it ends the
+// X server and the Wine processes it started and leaves no frame or partial
+// GIF behind. Prints a line at every stage and the GIF's path at the end.
 #include <signal.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "demo.h"
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: demo_recorder --exe VANTREL_EXE --dir WORKDIR --out GIF [--size WIDTHxHEIGHT]\n"
-    "                     [--scale PERCENT]\n";
+void Usage(FILE* out) {
+    std::fprintf(out,
+                 "usage: demo_recorder --exe VANTREL_EXE --dir WORKDIR --out GIF\n"
+                 "                     [--size WIDTHxHEIGHT] [--scale PERCENT]\n"
+                 "\n"
+                 "  --exe VANTREL_EXE  the Windows program to record\n"
+                 "  --dir WORKDIR      the Wine prefix, kept for the next recording, and the logs\n"
+                 "  --out GIF          where the GIF goes; its folder is made if need be\n"
+                 "  --size WxH         the virtual display, each side %d to %d (default %dx%d)\n"
+                 "  --scale PERCENT    the GIF's size in percent of the display's, %d to %d\n"
+                 "                     (default %d)\n",
+                 kSmallestDemoSide, kLargestDemoSide, kDefaultDemoWidth, kDefaultDemoHeight,
+                 kSmallestGifPercent, kLargestGifPercent, kDefaultGifPercent);
+}
+
+int Refuse(const std::string& why) {
+    std::fprintf(stderr, "demo_recorder: %s (see demo_recorder --help)\n", why.c_str());
+    return 2;
+}
 
 void Say(const std::string& stage) {
     std::printf("demo: %s\n", stage.c_str());
     std::fflush(stdout);
 }
 
-void OnSignal(int) { StopRecordingSoon(); }
+volatile sig_atomic_t caughtSignal = 0;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-bool ParseSize(const char* text, int& width, int& height) {
-    char end = 0;
-    if (std::sscanf(text, "%dx%d%c", &width, &height, &end) != 2) return false;
-    return width >= kSmallestDemoSide && height >= kSmallestDemoSide &&
-           width <= kLargestDemoSide && height <= kLargestDemoSide;
+void OnSignal(int signal) {
+    caughtSignal = signal;
+    StopRecordingSoon();
+}
+
+// All of the text a whole number from low to high, and nothing else.
+bool ParseNumber(std::string_view text, int low, int high, int& value) {
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end && value >= low && value <= high;
+}
+
+bool ParseSize(std::string_view text, int& width, int& height) {
+    const size_t x = text.find('x');
+    return x != std::string_view::npos &&
+           ParseNumber(text.substr(0, x), kSmallestDemoSide, kLargestDemoSide, width) &&
+           ParseNumber(text.substr(x + 1), kSmallestDemoSide, kLargestDemoSide, height);
 }
 
 std::string Absolute(const std::string& path) {
@@ -47,68 +74,74 @@ int main(int argc, char** argv) {
     DemoSettings settings;
     std::string gifPath;
     for (int i = 1; i < argc; ++i) {
-        const bool hasValue = i + 1 < argc;
-        if (std::strcmp(argv[i], "--exe") == 0 && hasValue) {
-            settings.exePath = Absolute(argv[++i]);
-        } else if (std::strcmp(argv[i], "--dir") == 0 && hasValue) {
-            settings.dir = Absolute(argv[++i]);
-        } else if (std::strcmp(argv[i], "--out") == 0 && hasValue) {
-            gifPath = Absolute(argv[++i]);
-        } else if (std::strcmp(argv[i], "--size") == 0 && hasValue) {
-            if (!ParseSize(argv[++i], settings.width, settings.height)) {
-                std::fprintf(stderr,
-                             "demo_recorder: the size '%s' is not WIDTHxHEIGHT, each %d to %d\n",
-                             argv[i], kSmallestDemoSide, kLargestDemoSide);
-                return 2;
-            }
-        } else if (std::strcmp(argv[i], "--scale") == 0 && hasValue) {
-            char end = 0;
-            if (std::sscanf(argv[++i], "%d%c", &settings.gifPercent, &end) != 1 ||
-                settings.gifPercent < kSmallestGifPercent || settings.gifPercent > 100) {
-                std::fprintf(stderr,
-                             "demo_recorder: the scale '%s' is not a percentage from %d to 100\n",
-                             argv[i], kSmallestGifPercent);
-                return 2;
-            }
-        } else {
-            std::fputs(kUsage, stderr);
-            return 2;
+        const std::string option = argv[i];
+        if (option == "-h" || option == "--help") {
+            Usage(stdout);
+            return 0;
+        }
+        if (option != "--exe" && option != "--dir" && option != "--out" && option != "--size" &&
+            option != "--scale") {
+            return Refuse("unknown option '" + option + "'");
+        }
+        if (i + 1 == argc) return Refuse(option + " needs a value");
+        const std::string value = argv[++i];
+        if (option == "--exe") settings.exePath = Absolute(value);
+        if (option == "--dir") settings.dir = Absolute(value);
+        if (option == "--out") gifPath = value.empty() ? value : Absolute(value);
+        if (option == "--size" && !ParseSize(value, settings.width, settings.height)) {
+            return Refuse("the size '" + value + "' is not WIDTHxHEIGHT with each side from " +
+                          std::to_string(kSmallestDemoSide) + " to " +
+                          std::to_string(kLargestDemoSide));
+        }
+        if (option == "--scale" &&
+            !ParseNumber(value, kSmallestGifPercent, kLargestGifPercent, settings.gifPercent)) {
+            return Refuse("the scale '" + value + "' is not a whole percentage from " +
+                          std::to_string(kSmallestGifPercent) + " to " +
+                          std::to_string(kLargestGifPercent));
         }
     }
-    if (settings.exePath.empty() || settings.dir.empty() || gifPath.empty()) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    if (settings.exePath.empty()) return Refuse("--exe is missing");
+    if (settings.dir.empty()) return Refuse("--dir is missing");
+    if (gifPath.empty()) return Refuse("--out is missing");
     if (!std::filesystem::is_regular_file(settings.exePath)) {
-        std::fprintf(stderr, "demo_recorder: there is no program at %s\n",
-                     settings.exePath.c_str());
-        return 2;
+        return Refuse("there is no program at " + settings.exePath);
     }
+    if (const std::string why = CheckGifPath(gifPath); !why.empty()) return Refuse(why);
 
-    // Interrupted, the recorder still ends the X server and Wine it started.
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    // Interrupted, the recorder still ends the X server and Wine it started,
+    // then dies of the same signal, as its caller expects.
+    // A signal its caller ignores (nohup's SIGHUP) stays ignored.
+    for (int signal : kStopSignals) {
+        struct sigaction action {}, before {};
+        action.sa_handler = OnSignal;
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+            sigaction(signal, &action, nullptr);
+        }
+    }
 
     std::string error;
-    const std::vector<GrabbedFrame> frames = RecordDemo(settings, Say, error);
-    if (frames.empty()) {
-        std::fprintf(stderr, "demo_recorder: %s\n", error.c_str());
-        return 1;
-    }
-    Say("making the GIF from " + std::to_string(frames.size()) + " frames");
-    if (!MakeGif(frames, gifPath, settings.dir + "/gif.log", error)) {
-        std::fprintf(stderr, "demo_recorder: %s\n", error.c_str());
-        return 1;
-    }
+    const std::string gifLog = settings.dir + "/gif.log";
     std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(frames[0].path).parent_path(), ignored);
-
-    const auto bytes = std::filesystem::file_size(gifPath, ignored);
-    std::printf("demo: wrote %s (%zu frames, %.1f s, %.1f MB)\n", gifPath.c_str(), frames.size(),
-                static_cast<double>(frames.back().at.count()) / 1000.0,
-                static_cast<double>(bytes) / 1e6);
-    return 0;
+    std::filesystem::remove(gifLog, ignored);
+    const std::vector<GrabbedFrame> frames = RecordDemo(settings, Say, error);
+    bool made = !frames.empty();
+    if (made) {
+        Say("making the GIF from " + std::to_string(frames.size()) + " frames");
+        made = MakeGif(frames, gifPath, gifLog, error);
+    }
+    if (made) {
+        const auto bytes = std::filesystem::file_size(gifPath, ignored);
+        char summary[96];
+        std::snprintf(summary, sizeof summary, " (%zu frames, %.1f s, %.1f MB)", frames.size(),
+                      static_cast<double>(frames.back().at.count()) / 1000.0,
+                      static_cast<double>(bytes) / 1e6);
+        Say("wrote " + gifPath + summary);
+    } else {
+        std::fprintf(stderr, "demo_recorder: %s\n", error.c_str());
+    }
+    if (caughtSignal != 0) {
+        signal(caughtSignal, SIG_DFL);
+        raise(caughtSignal);
+    }
+    return made ? 0 : 1;
 }

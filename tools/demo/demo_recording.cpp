@@ -11,6 +11,7 @@
 
 #include "demo.h"
 #include "session.h"
+#include "vantrel_program.h"
 #include "waiting.h"
 #include "wine.h"
 #include "x_screen.h"
@@ -22,26 +23,26 @@ namespace {
 
 volatile sig_atomic_t stopRequested = 0;
 
-constexpr char kCoverTitle[] = "Hello";
 constexpr auto kGrabInterval = std::chrono::microseconds(1'000'000 / 15);
 constexpr auto kPointerInterval = 16ms;
-// The show, counted from the first grab of the window. The hold is well past
-// the program's one-second long press, however late the messages are
-// handled, so that the release does not start the homing.
-constexpr auto kHoldFrom = 3500ms;
-constexpr auto kReleaseAt = 6000ms;
-constexpr auto kKeyAt = 8000ms;
-// Far beyond what a loaded machine needs.
-constexpr auto kStartDeadline = 60s;
-constexpr auto kEndDeadline = 60s;
+// The show, counted from the first grab of the window: a short free flight,
+// the button held while the pointer circles, a loop of free flight after the
+// release, then a key and the glide home. The hold is well past the
+// program's one-second long press, however late the messages are handled, so
+// that the release does not start the homing.
+constexpr auto kHoldFrom = 3000ms;
+constexpr auto kReleaseAt = 6500ms;
+constexpr auto kKeyAt = 9500ms;
+// The picture formed again, held before the GIF starts over.
+constexpr auto kEndHeld = 1500ms;
 
 struct Point {
     int x = 0, y = 0;
 };
 
-// The pointer's path: a figure of eight in free flight, a small slow circle
-// while the button is held, a wide loop after the release, then rest. Each
-// piece starts and ends at the centre, so the path never jumps.
+// The pointer's path: a figure of eight in free flight, a small circle while
+// the button is held, a wide loop after the release, then rest. Each piece
+// starts and ends at the centre, so the path never jumps.
 Point PointerAt(std::chrono::milliseconds time, int width, int height) {
     constexpr double kTurn = 6.283185307179586;
     const double t = static_cast<double>(time.count()) / 1000.0;
@@ -101,7 +102,7 @@ bool SaveFrame(Show& show, const Picture& shot, Point pointer, bool held,
     std::snprintf(name, sizeof name, "/frame_%05zu.ppm", show.frames.size());
     const std::string path = show.framesDir + name;
     if (!SavePicture(frame, path)) return false;
-    show.frames.push_back({path, at, HasFewColors(frame)});
+    show.frames.push_back({path, at, 0ms, HasFewColors(frame)});
     return true;
 }
 
@@ -205,6 +206,14 @@ bool PlayAndGrab(Show& show, std::string& error) {
                 "/vantrel.log";
         return false;
     }
+    // What the window left behind, as the user sees it for a moment.
+    const auto time = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    const Point pointer = PointerAt(time, width, height);
+    if (!SaveFrame(show, TakeScreenshot(show.display), pointer, false, time)) {
+        error = "cannot write frames to " + show.framesDir;
+        return false;
+    }
+    show.frames.back().held = kEndHeld;
     return true;
 }
 
@@ -224,10 +233,15 @@ std::vector<GrabbedFrame> RecordDemo(const DemoSettings& settings, ProgressRepor
     std::filesystem::create_directories(show.framesDir, ignored);
 
     progress("starting the virtual display (" + std::to_string(settings.width) + "x" +
-             std::to_string(settings.height) + ") and a fresh Wine prefix");
+             std::to_string(settings.height) + ") and Wine (the first time, a prefix is made: "
+             "some seconds more)");
+    std::filesystem::remove(settings.dir + "/vantrel.log", ignored);
     std::optional<Session> session =
-        StartSession(settings.dir, settings.width, settings.height, error);
-    if (!session) return {};
+        StartSession(settings.dir, settings.width, settings.height, error, PrefixUse::kKept);
+    if (!session) {
+        std::filesystem::remove_all(show.framesDir, ignored);
+        return {};
+    }
     show.session = *session;
     bool done = false;
     show.display = OpenDisplay(show.session.display);
@@ -249,10 +263,14 @@ std::vector<GrabbedFrame> RecordDemo(const DemoSettings& settings, ProgressRepor
     EndChild(show.vantrel);
     CloseDisplay(show.display);
     StopSession(settings.dir);
-    // Made afresh each time, and hundreds of MB.
-    std::filesystem::remove_all(show.session.wine.prefix, ignored);
     // An interrupted wait looks like one that ran out of time.
-    if (RecordingStopped()) error = "interrupted; nothing is left running";
-    if (!done) return {};
+    if (RecordingStopped()) {
+        error = "interrupted; nothing is left running";
+        done = false;
+    }
+    if (!done) {
+        std::filesystem::remove_all(show.framesDir, ignored);
+        return {};
+    }
     return show.frames;
 }
