@@ -17,7 +17,7 @@ namespace {
 
 constexpr char kConvert[] = "/usr/bin/convert";
 constexpr char kGifsicle[] = "/usr/bin/gifsicle";
-constexpr char kSwarmColors[] = "48";
+constexpr char kSwarmColors[] = "32";
 constexpr char kSwarmLossiness[] = "--lossy=200";
 // The desktop stands still for a second before it comes apart.
 constexpr int kFirstFrameCentiseconds = 100;

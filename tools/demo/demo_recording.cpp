@@ -30,9 +30,9 @@ constexpr auto kPointerInterval = 16ms;
 // release, then a key and the glide home. The hold is well past the
 // program's one-second long press, however late the messages are handled, so
 // that the release does not start the homing.
-constexpr auto kHoldFrom = 3000ms;
-constexpr auto kReleaseAt = 6500ms;
-constexpr auto kKeyAt = 9500ms;
+constexpr auto kHoldFrom = 2000ms;
+constexpr auto kReleaseAt = 5500ms;
+constexpr auto kKeyAt = 8000ms;
 // The picture formed again, held before the GIF starts over.
 constexpr auto kEndHeld = 1500ms;
 
@@ -79,6 +79,7 @@ struct Show {
     ProgressReport progress;
     Session session;
     XDisplay* display = nullptr;
+    Picture desktop;
     Child vantrel;
     std::string framesDir;
     std::vector<GrabbedFrame> frames;
@@ -110,13 +111,13 @@ bool CoverUp(Show& show) { return FindViewableWindow(show.display, kCoverTitle).
 
 // The picture on the root, and the screen showing it and nothing else.
 bool SetTheScene(Show& show, Point pointer, std::string& error) {
-    const Picture picture = MakeDemoPicture(show.settings.width, show.settings.height);
+    show.desktop = MakeDemoPicture(show.settings.width, show.settings.height);
     MovePointer(show.display, pointer.x, pointer.y);
-    ShowOnRoot(show.display, picture);
+    ShowOnRoot(show.display, show.desktop);
     Picture shot;
     if (!WaitUnlessStopped(30s, [&] {
             shot = TakeScreenshot(show.display);
-            return CountDifferentPixels(shot, picture) == 0;
+            return CountDifferentPixels(shot, show.desktop) == 0;
         })) {
         error = "the virtual screen does not show the demo picture";
         return false;
@@ -149,12 +150,14 @@ bool StartVantrel(Show& show, std::string& error) {
 }
 
 // Moves the pointer, presses and lets go as the timeline says, and grabs the
-// screen on a steady clock until the window goes.
+// screen on a steady clock until the glide home is over: the picture stands
+// still, or the window has gone.
 bool PlayAndGrab(Show& show, std::string& error) {
     const int width = show.settings.width, height = show.settings.height;
     const auto start = Clock::now();
     auto nextGrab = start;
     bool held = false, released = false, keyed = false;
+    Picture previous;
     std::optional<Clock::time_point> keyTime;
     show.progress("free flight: the particles chase the pointer");
     for (;;) {
@@ -183,13 +186,16 @@ bool PlayAndGrab(Show& show, std::string& error) {
             show.progress("a key: every particle glides home and vantrel ends");
         }
         if (now >= nextGrab) {
-            const Picture shot = TakeScreenshot(show.display);
+            Picture shot = TakeScreenshot(show.display);
             // Still up after the grab, so the grab shows the window.
             if (!CoverUp(show)) break;
             if (!SaveFrame(show, shot, pointer, held && !released, time)) {
                 error = "cannot write frames to " + show.framesDir;
                 return false;
             }
+            // The window stays up a while after the last frame; a GIF need not.
+            if (keyed && CountDifferentPixels(shot, previous) == 0) break;
+            previous = std::move(shot);
             nextGrab += kGrabInterval;
             // A grab that came too late is dropped, not crowded in.
             if (nextGrab < now) nextGrab = now + kGrabInterval;
@@ -206,12 +212,22 @@ bool PlayAndGrab(Show& show, std::string& error) {
                 "/vantrel.log";
         return false;
     }
-    // What the window left behind, as the user sees it for a moment.
-    const auto time = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    const Point pointer = PointerAt(time, width, height);
-    if (!SaveFrame(show, TakeScreenshot(show.display), pointer, false, time)) {
-        error = "cannot write frames to " + show.framesDir;
-        return false;
+    // The last frame may not reach the screen, and a homing that ran out of
+    // frames leaves a few particles short of home: the desktop that the
+    // window leaves behind is the picture whole. It follows straight on.
+    if (CountDifferentPixels(previous, show.desktop) != 0) {
+        if (!WaitUnlessStopped(kEndDeadline, [&] { return !CoverUp(show); })) {
+            error = "vantrel's window did not go after the glide home; see " +
+                    show.session.dir + "/vantrel.log";
+            return false;
+        }
+        const Point pointer = PointerAt(kKeyAt, width, height);
+        const auto at = show.frames.back().at +
+                        std::chrono::duration_cast<std::chrono::milliseconds>(kGrabInterval);
+        if (!SaveFrame(show, TakeScreenshot(show.display), pointer, false, at)) {
+            error = "cannot write frames to " + show.framesDir;
+            return false;
+        }
     }
     show.frames.back().held = kEndHeld;
     return true;
@@ -227,7 +243,7 @@ bool RecordingStopped() { return stopRequested != 0; }
 
 std::vector<GrabbedFrame> RecordDemo(const DemoSettings& settings, ProgressReport progress,
                                      std::string& error) {
-    Show show{settings, progress, {}, nullptr, {}, settings.dir + "/frames", {}};
+    Show show{settings, progress, {}, nullptr, {}, {}, settings.dir + "/frames", {}};
     std::error_code ignored;
     std::filesystem::remove_all(show.framesDir, ignored);
     std::filesystem::create_directories(show.framesDir, ignored);
