@@ -94,7 +94,7 @@ std::string Unfinished(const std::string& gifPath) { return gifPath + ".part"; }
 
 bool MakeGifFromFrames(const std::vector<GrabbedFrame>& frames, const std::string& gifPath,
                        const std::string& logPath, std::string& error) {
-    if (frames.size() < 2) {
+    if (frames.size() < 3) {
         error = "too few frames for a GIF";
         return false;
     }
@@ -111,15 +111,18 @@ bool MakeGifFromFrames(const std::vector<GrabbedFrame>& frames, const std::strin
 
     // gifsicle keeps of each frame only what changed since the one before,
     // and in the swarm trades some exactness for a file a fraction of the
-    // size. The first frame, the desktop as it was, is left exact.
+    // size. The first and the last frame, the desktop as it was and as it is
+    // again, are left exact.
     const std::string framesDir = std::filesystem::path(frames[0].path).parent_path().string();
     const std::string swarm = framesDir + "/swarm.gif";
     std::vector<std::string> swarmCommand = {kGifsicle, "--no-warnings", "-O3", kSwarmLossiness,
                                              "-o", swarm};
-    for (size_t i = 1; i < frames.size(); ++i) swarmCommand.push_back(GifFrameOf(frames[i].path));
+    for (size_t i = 1; i + 1 < frames.size(); ++i) {
+        swarmCommand.push_back(GifFrameOf(frames[i].path));
+    }
     const std::vector<std::string> wholeCommand = {
         kGifsicle, "--no-warnings", "-O3", "--loopcount=forever", "-o", Unfinished(gifPath),
-        GifFrameOf(frames[0].path), swarm};
+        GifFrameOf(frames.front().path), swarm, GifFrameOf(frames.back().path)};
     ProcessOptions options;
     options.logPath = logPath;
     if (RunProcess(swarmCommand, options, kGifDeadline) != 0 ||
