@@ -232,6 +232,13 @@ TEST(DemoRecorder, BadOptionsAreRefusedAtOnceByTheRecorderAndByTheRunCommand) {
         {"--bogus", "1", "unknown option '--bogus'"},
     };
     const std::string buildDir = dir + "/build", workDir = dir + "/never";
+    // A run command that let a bad option through finds no build tools, and
+    // soon fails in another way than a refusal.
+    const std::string tools = dir + "/bin";
+    std::filesystem::create_directories(tools);
+    for (const char* tool : {"bash", "sed", "dirname", "mkdir", "rm"}) {
+        std::filesystem::create_symlink(std::string("/bin/") + tool, tools + "/" + tool);
+    }
     for (const Case& c : cases) {
         std::vector<std::string> recorder = {VANTREL_DEMO_RECORDER, "--exe", VANTREL_EXE, "--dir",
                                              workDir, "--out", dir + "/demo.gif", c.option,
@@ -242,12 +249,13 @@ TEST(DemoRecorder, BadOptionsAreRefusedAtOnceByTheRecorderAndByTheRunCommand) {
             std::filesystem::remove(log);
             ProcessOptions options;
             options.logPath = log;
-            options.environment = {"VANTREL_BUILD_DIR=" + buildDir};
+            options.environment = {"VANTREL_BUILD_DIR=" + buildDir, "PATH=" + tools};
             EXPECT_EQ(RunProcess(argv, options, 20s), std::optional<int>(2))
                 << who << " " << c.option << " " << c.value << ": " << Slurp(log);
             EXPECT_NE(Slurp(log).find(c.says), std::string::npos)
                 << who << " " << c.option << " " << c.value << ": " << Slurp(log);
         }
+        StopSession(workDir);  // what a recorder that let the option through started
         EXPECT_FALSE(std::filesystem::exists(workDir)) << c.option << " " << c.value;
         EXPECT_FALSE(std::filesystem::exists(buildDir)) << c.option << " " << c.value;
         EXPECT_FALSE(std::filesystem::exists(dir + "/demo.gif.part")) << c.option << " " << c.value;
