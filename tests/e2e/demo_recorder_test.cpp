@@ -194,6 +194,11 @@ TEST(DemoRecorder, GifOpensOnThePictureSwarmsAwayAndClosesOnItFormedAgain) {
         farthest = std::min(farthest, CloseShare(gif.frames[i], picture, 32));
     }
     EXPECT_LT(farthest, 0.25) << "no frame strays far from the picture";
+    // The glide home is grabbed to its end: on a screen this small it is
+    // over in a fifth of a second, but the window's last frame, the picture
+    // but for the particles stalled short of home, comes before the end.
+    const Picture& beforeEnd = gif.frames[gif.frames.size() - 2];
+    EXPECT_GT(CloseShare(beforeEnd, picture, 32), 0.5) << "the glide home is cut short";
     // The end: the picture whole again, held for more than a second.
     EXPECT_LE(CountDifferentPixels(gif.frames.back(), picture), kPointerPixels);
     EXPECT_GE(gif.delays.back(), 100);
