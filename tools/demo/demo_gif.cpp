@@ -22,8 +22,7 @@ constexpr char kSwarmLossiness[] = "--lossy=200";
 // The desktop stands still for a second before it comes apart.
 constexpr int kFirstFrameCentiseconds = 100;
 constexpr int kLastFrameCentiseconds = 7;
-constexpr auto kFramesDeadline = 300s;
-constexpr auto kGifDeadline = 300s;
+constexpr auto kDeadline = 300s;
 
 std::string GifFrameOf(const std::string& ppmPath) {
     return std::filesystem::path(ppmPath).replace_extension(".gif").string();
@@ -46,10 +45,10 @@ size_t ProcessorsToRunOn() {
 }
 
 // Runs the commands, as many at once as there are processors; stops at the
-// first that fails.
+// first that fails, and when the recording is stopped.
 bool RunAll(const std::vector<std::vector<std::string>>& commands, const std::string& logPath) {
     const size_t jobs = ProcessorsToRunOn();
-    const auto end = std::chrono::steady_clock::now() + kFramesDeadline;
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
     ProcessOptions options;
     options.logPath = logPath;
     std::vector<Child> running;
@@ -123,10 +122,7 @@ bool MakeGifFromFrames(const std::vector<GrabbedFrame>& frames, const std::strin
     const std::vector<std::string> wholeCommand = {
         kGifsicle, "--no-warnings", "-O3", "--loopcount=forever", "-o", Unfinished(gifPath),
         GifFrameOf(frames.front().path), swarm, GifFrameOf(frames.back().path)};
-    ProcessOptions options;
-    options.logPath = logPath;
-    if (RunProcess(swarmCommand, options, kGifDeadline) != 0 ||
-        RunProcess(wholeCommand, options, kGifDeadline) != 0 || RecordingStopped()) {
+    if (!RunAll({swarmCommand}, logPath) || !RunAll({wholeCommand}, logPath)) {
         error = RecordingStopped() ? "interrupted; nothing is left running"
                                    : "gifsicle could not make the GIF; see " + logPath;
         return false;
