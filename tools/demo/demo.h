@@ -26,7 +26,7 @@ inline constexpr int kSmallestDemoSide = 160;
 inline constexpr int kLargestDemoSide = 2560;
 // The GIF is smaller than the screen: the swarm is noise to a GIF's
 // compression, a few hundred KB a frame at full size.
-inline constexpr int kDefaultGifPercent = 36;
+inline constexpr int kDefaultGifPercent = 32;
 inline constexpr int kSmallestGifPercent = 20;
 inline constexpr int kLargestGifPercent = 100;
 
