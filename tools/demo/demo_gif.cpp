@@ -154,8 +154,8 @@ std::string CheckGifPath(const std::string& gifPath) {
         return "cannot make the folder " + folder.string() + ": " +
                (error ? error.message() : "a file is in the way");
     }
-    // A file made and removed at once is the one sure test: /proc, a full
-    // disk or a read-only mount all look writable from the outside.
+    // A file made and removed at once is the one sure test: /proc or a
+    // read-only mount look writable from the outside.
     const std::string trial = Unfinished(gifPath);
     const int file = open(trial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (file < 0) {
