@@ -280,6 +280,10 @@ TEST(DemoRecorder, StoppedBySignalItLeavesNothingRunningAndNoFilesBehind) {
         {SIGHUP, "holding the button"},
         {SIGINT, "a key"},
     };
+    // The Wine prefix an earlier recording made is kept, not made again.
+    const std::string prefixMade = kWorkDir + "/wineprefix.made";
+    std::optional<std::filesystem::file_time_type> madeAt;
+    if (std::filesystem::exists(prefixMade)) madeAt = std::filesystem::last_write_time(prefixMade);
     for (const Case& c : cases) {
         const std::string gifPath = dir + "/demo.gif", log = dir + "/recorder.log";
         std::filesystem::remove(log);
@@ -299,6 +303,11 @@ TEST(DemoRecorder, StoppedBySignalItLeavesNothingRunningAndNoFilesBehind) {
         ExpectNothingLeft(gifPath, xvfb);
         EXPECT_FALSE(std::filesystem::exists(gifPath)) << strsignal(c.signal);
         StopSession(kWorkDir);
+    }
+    if (madeAt) {
+        EXPECT_TRUE(std::filesystem::exists(prefixMade) &&
+                    std::filesystem::last_write_time(prefixMade) == *madeAt)
+            << "the Wine prefix was made again";
     }
 }
 
