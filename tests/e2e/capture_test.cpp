@@ -21,6 +21,7 @@
 
 #include "processes.h"
 #include "session.h"
+#include "vantrel_program.h"
 #include "waiting.h"
 #include "wine.h"
 #include "x_properties.h"
@@ -35,7 +36,6 @@ constexpr int kWidth = 7680, kHeight = 4320;
 // the X connection dies; above it the copy is made.
 constexpr int kLimitsMb[] = {1950, 1925, 1975, 1900, 2000, 1875, 2025, 1850, 2050};
 constexpr char kTracedCalls[] = "user32.CreateWindowExW;gdi32.CreateDIBSection;gdi32.BitBlt";
-constexpr char kCoverXClass[] = "vantrel.exe";
 
 // What one run did, from Wine's trace of its calls.
 struct CaptureRun {

@@ -1,8 +1,12 @@
 // The demo recorder, run as the run command runs it where there is no
 // display: the GIF it writes opens on the demo picture, shows the swarm far
-// from it, and closes on the picture formed again, at about 15 frames a
-// second of real time. It brings up an X server and a Wine prefix of its own.
+// from it, and closes on the picture formed again, held a moment, at about 15
+// frames a second of real time. A bad option is refused at once, by the
+// recorder and by the run command alike, and however a recording ends,
+// nothing it started is left running and no frame or partial GIF is left.
+// It brings up an X server of its own; its Wine prefix is kept for every test.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,20 +20,82 @@
 #include "demo.h"
 #include "processes.h"
 #include "session.h"
+#include "waiting.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kScreenWidth = 640, kScreenHeight = 400;
-constexpr int kGifWidth = kScreenWidth * kDefaultGifPercent / 100;
-constexpr int kGifHeight = kScreenHeight * kDefaultGifPercent / 100;
+constexpr int kScreenWidth = 640, kScreenHeight = 400, kGifPercent = 50;
+constexpr int kGifWidth = kScreenWidth * kGifPercent / 100;
+constexpr int kGifHeight = kScreenHeight * kGifPercent / 100;
 // The drawn pointer's arrow covers fewer pixels than this.
 constexpr size_t kPointerPixels = 19 * 12;
+
+const std::string kDir = VANTREL_DEMO_TEST_DIR;
+// The recorder's working folder: kept from test to test for its Wine prefix.
+const std::string kWorkDir = kDir + "/session";
 
 std::string Slurp(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> RecorderCommand(const std::string& gifPath) {
+    return {VANTREL_DEMO_RECORDER, "--exe", VANTREL_EXE, "--dir", kWorkDir, "--out", gifPath,
+            "--size", std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight),
+            "--scale", std::to_string(kGifPercent)};
+}
+
+// A fresh folder for one test's GIF and logs, beside the kept working folder.
+std::string FreshTestDir(const std::string& name) {
+    const std::string dir = kDir + "/" + name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// Processes of the working folder's Wine prefix, found by their environment.
+std::vector<pid_t> WineProcessesLeft() {
+    const std::string mark = "WINEPREFIX=" + kWorkDir + "/wineprefix";
+    std::vector<pid_t> left;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string environment = Slurp(entry.path().string() + "/environ");
+        for (size_t at = 0; at < environment.size(); at = environment.find('\0', at) + 1) {
+            if (environment.compare(at, mark.size() + 1, mark + '\0') == 0) {
+                left.push_back(static_cast<pid_t>(std::stol(name)));
+                break;
+            }
+            if (environment.find('\0', at) == std::string::npos) break;
+        }
+    }
+    return left;
+}
+
+bool XvfbRunning(pid_t pid) {
+    const std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+    const size_t state = stat.rfind(") ");
+    return Slurp("/proc/" + std::to_string(pid) + "/comm") == "Xvfb\n" &&
+           state != std::string::npos && stat[state + 2] != 'Z';
+}
+
+// The X server the running recorder started, once it has started one.
+pid_t RecordersXvfb() {
+    const std::string pid = Slurp(kWorkDir + "/xvfb.pid");
+    return pid.empty() ? -1 : static_cast<pid_t>(std::stol(pid));
+}
+
+void ExpectNothingLeft(const std::string& gifPath, pid_t xvfb) {
+    EXPECT_TRUE(WaitUntil(10s, [] { return WineProcessesLeft().empty(); }))
+        << WineProcessesLeft().size() << " Wine processes of the recorder's prefix still run";
+    if (xvfb > 0) {
+        EXPECT_FALSE(XvfbRunning(xvfb)) << "its Xvfb, " << xvfb << ", still runs";
+    }
+    EXPECT_FALSE(std::filesystem::exists(kWorkDir + "/xvfb.pid"));
+    EXPECT_FALSE(std::filesystem::exists(kWorkDir + "/frames")) << "frames left behind";
+    EXPECT_FALSE(std::filesystem::exists(gifPath + ".part")) << "a partial GIF left behind";
 }
 
 // A binary PPM with 8-bit channels, as ImageMagick writes them; nothing when
@@ -101,21 +167,16 @@ Gif Decode(const std::string& gifPath, const std::string& dir) {
 }
 
 TEST(DemoRecorder, GifOpensOnThePictureSwarmsAwayAndClosesOnItFormedAgain) {
-    const std::string dir = VANTREL_DEMO_TEST_DIR;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const std::string dir = FreshTestDir("show");
     const std::string gifPath = dir + "/demo.gif", log = dir + "/recorder.log";
     ProcessOptions options;
     options.logPath = log;
-    const std::string size = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight);
-    const std::optional<int> code =
-        RunProcess({VANTREL_DEMO_RECORDER, "--exe", VANTREL_EXE, "--dir", dir + "/work", "--out",
-                    gifPath, "--size", size},
-                   options, 240s);
-    StopSession(dir + "/work");  // whatever a recorder killed at its deadline left running
+    const std::optional<int> code = RunProcess(RecorderCommand(gifPath), options, 240s);
+    StopSession(kWorkDir);  // whatever a recorder killed at its deadline left running
     ASSERT_EQ(code, std::optional<int>(0)) << Slurp(log);
     EXPECT_NE(Slurp(log).find("wrote " + gifPath), std::string::npos) << Slurp(log);
     EXPECT_LE(std::filesystem::file_size(gifPath), 3'000'000u) << "not a few MB at most";
+    ExpectNothingLeft(gifPath, -1);
 
     const Gif gif = Decode(gifPath, dir + "/decoded");
     ASSERT_GE(gif.frames.size(), 20u);
@@ -133,9 +194,14 @@ TEST(DemoRecorder, GifOpensOnThePictureSwarmsAwayAndClosesOnItFormedAgain) {
         farthest = std::min(farthest, CloseShare(gif.frames[i], picture, 32));
     }
     EXPECT_LT(farthest, 0.25) << "no frame strays far from the picture";
-    // The last grab before the window went: formed again, but for the pointer,
-    // a few particles that had not quite reached home, and the GIF's losses.
-    EXPECT_GT(CloseShare(gif.frames.back(), picture, 32), 0.95);
+    // The glide home is grabbed to its end: on a screen this small it is
+    // over in a fifth of a second, but the window's last frame, the picture
+    // but for the particles stalled short of home, comes before the end.
+    const Picture& beforeEnd = gif.frames[gif.frames.size() - 2];
+    EXPECT_GT(CloseShare(beforeEnd, picture, 32), 0.5) << "the glide home is cut short";
+    // The end: the picture whole again, held for more than a second.
+    EXPECT_LE(CountDifferentPixels(gif.frames.back(), picture), kPointerPixels);
+    EXPECT_GE(gif.delays.back(), 100);
 
     // The frames follow the clock, about 15 a second (ten at the least, on a
     // loaded machine), over a show of at least the eight seconds the script
@@ -143,8 +209,129 @@ TEST(DemoRecorder, GifOpensOnThePictureSwarmsAwayAndClosesOnItFormedAgain) {
     int flight = 0;
     for (size_t i = 1; i + 1 < gif.delays.size(); ++i) flight += gif.delays[i];
     const auto flightFrames = static_cast<int>(gif.delays.size()) - 2;
-    EXPECT_GE(flight + gif.delays.back(), 800);
+    EXPECT_GE(flight, 800);
     EXPECT_LE(flight, flightFrames * 10) << flightFrames << " frames in " << flight << " cs";
+}
+
+// Each refused before anything starts, by both, with the limits it broke.
+TEST(DemoRecorder, BadOptionsAreRefusedAtOnceByTheRecorderAndByTheRunCommand) {
+    const std::string dir = FreshTestDir("bad-options");
+    const std::string aFile = dir + "/a-file";
+    std::ofstream(aFile) << "not a folder\n";
+    struct Case {
+        std::string option, value, says;
+    };
+    const std::vector<Case> cases = {
+        {"--size", "4294967456x600", "each side from 160 to 2560"},  // 160x600 if it wraps
+        {"--size", "0x0", "each side from 160 to 2560"},
+        {"--size", "159x600", "each side from 160 to 2560"},
+        {"--size", "800x2561", "each side from 160 to 2560"},
+        {"--size", "800x600x", "each side from 160 to 2560"},
+        {"--size", "800", "each side from 160 to 2560"},
+        {"--scale", "0", "from 20 to 100"},
+        {"--scale", "101", "from 20 to 100"},
+        {"--scale", "50%", "from 20 to 100"},
+        {"--out", aFile + "/demo.gif", "cannot make the folder " + aFile},
+        {"--out", "/proc/demo.gif", "cannot write in /proc"},
+        {"--out", dir, "is a folder"},
+        {"--bogus", "1", "unknown option '--bogus'"},
+    };
+    const std::string buildDir = dir + "/build", workDir = dir + "/never";
+    // A run command that let a bad option through finds no build tools, and
+    // soon fails in another way than a refusal.
+    const std::string tools = dir + "/bin";
+    std::filesystem::create_directories(tools);
+    for (const char* tool : {"bash", "sed", "dirname", "mkdir", "rm"}) {
+        std::filesystem::create_symlink(std::string("/bin/") + tool, tools + "/" + tool);
+    }
+    for (const Case& c : cases) {
+        std::vector<std::string> recorder = {VANTREL_DEMO_RECORDER, "--exe", VANTREL_EXE, "--dir",
+                                             workDir, "--out", dir + "/demo.gif", c.option,
+                                             c.value};
+        const std::vector<std::string> run = {"/bin/bash", VANTREL_RUN_SCRIPT, c.option, c.value};
+        for (const auto& [who, argv] : {std::pair{"demo_recorder", recorder}, {"run", run}}) {
+            const std::string log = dir + "/" + who + ".log";
+            std::filesystem::remove(log);
+            ProcessOptions options;
+            options.logPath = log;
+            options.environment = {"VANTREL_BUILD_DIR=" + buildDir, "PATH=" + tools};
+            EXPECT_EQ(RunProcess(argv, options, 20s), std::optional<int>(2))
+                << who << " " << c.option << " " << c.value << ": " << Slurp(log);
+            EXPECT_NE(Slurp(log).find(c.says), std::string::npos)
+                << who << " " << c.option << " " << c.value << ": " << Slurp(log);
+        }
+        StopSession(workDir);  // what a recorder that let the option through started
+        EXPECT_FALSE(std::filesystem::exists(workDir)) << c.option << " " << c.value;
+        EXPECT_FALSE(std::filesystem::exists(buildDir)) << c.option << " " << c.value;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/demo.gif.part")) << c.option << " " << c.value;
+    }
+}
+
+// Stopped by a signal at some stage of the show, the recorder cleans up and
+// then dies of that signal, as its caller expects.
+TEST(DemoRecorder, StoppedBySignalItLeavesNothingRunningAndNoFilesBehind) {
+    const std::string dir = FreshTestDir("signals");
+    struct Case {
+        int signal;
+        std::string stage;  // what the recorder says just before the signal
+    };
+    const std::vector<Case> cases = {
+        {SIGTERM, "free flight"},
+        {SIGHUP, "holding the button"},
+        {SIGINT, "a key"},
+    };
+    // The Wine prefix an earlier recording made is kept, not made again.
+    const std::string prefixMade = kWorkDir + "/wineprefix.made";
+    std::optional<std::filesystem::file_time_type> madeAt;
+    if (std::filesystem::exists(prefixMade)) madeAt = std::filesystem::last_write_time(prefixMade);
+    for (const Case& c : cases) {
+        const std::string gifPath = dir + "/demo.gif", log = dir + "/recorder.log";
+        std::filesystem::remove(log);
+        ProcessOptions options;
+        options.logPath = log;
+        Child recorder = StartProcess(RecorderCommand(gifPath), options);
+        ASSERT_GT(recorder.pid, 0);
+        const bool reached = WaitUntil(120s, [&] {
+            return Slurp(log).find("demo: " + c.stage) != std::string::npos || HasExited(recorder);
+        });
+        const pid_t xvfb = RecordersXvfb();
+        kill(recorder.pid, c.signal);
+        EXPECT_TRUE(reached && xvfb > 0) << "at " << c.stage << ": " << Slurp(log);
+        EXPECT_EQ(WaitForExit(recorder, 60s), std::optional<int>(128 + c.signal))
+            << strsignal(c.signal) << " at " << c.stage << ": " << Slurp(log);
+        EndChild(recorder);
+        ExpectNothingLeft(gifPath, xvfb);
+        EXPECT_FALSE(std::filesystem::exists(gifPath)) << strsignal(c.signal);
+        StopSession(kWorkDir);
+    }
+    if (madeAt) {
+        EXPECT_TRUE(std::filesystem::exists(prefixMade) &&
+                    std::filesystem::last_write_time(prefixMade) == *madeAt)
+            << "the Wine prefix was made again";
+    }
+}
+
+// Piped into head, which reads a few lines and goes: the next line the
+// recorder writes finds the pipe closed.
+TEST(DemoRecorder, OutputPipeClosedItLeavesNothingRunning) {
+    const std::string dir = FreshTestDir("pipe");
+    const std::string gifPath = dir + "/demo.gif";
+    std::string command;
+    for (const std::string& word : RecorderCommand(gifPath)) command += "'" + word + "' ";
+    command += "2>'" + dir + "/recorder.log'";
+    FILE* output = popen(command.c_str(), "r");
+    ASSERT_NE(output, nullptr);
+    char line[512];
+    bool flying = false;
+    while (!flying && std::fgets(line, sizeof line, output) != nullptr) {
+        flying = std::string(line).find("demo: free flight") != std::string::npos;
+    }
+    const pid_t xvfb = RecordersXvfb();
+    pclose(output);  // waits for the recorder
+    EXPECT_TRUE(flying && xvfb > 0) << Slurp(dir + "/recorder.log");
+    ExpectNothingLeft(gifPath, xvfb);
+    EXPECT_FALSE(std::filesystem::exists(gifPath));
+    StopSession(kWorkDir);
 }
 
 }  // namespace

@@ -18,16 +18,12 @@
 
 #include "processes.h"
 #include "session.h"
+#include "vantrel_program.h"
 #include "waiting.h"
 #include "x_screen.h"
 
 using namespace std::chrono_literals;
 
-// Wine names a program's X windows' class after its file, so the window is
-// found by what it is, not by the title the tests check.
-inline constexpr char kCoverXClass[] = "vantrel.exe";
-inline constexpr auto kStartDeadline = 60s;
-inline constexpr auto kEndDeadline = 60s;
 // Shutdown pauses 300 ms after handing the foreground back and again after
 // the window has gone; two looks, a few milliseconds apart, that see both
 // ends of a pause must find at least this much between them.
@@ -35,7 +31,7 @@ inline constexpr auto kLeastExitPause = 250ms;
 
 using Clock = std::chrono::steady_clock;
 
-// What the screen and the process did from a quit request to the end.
+// What the screen, the probe and the process did from a quit request to the end.
 struct Ending {
     std::optional<int> exitCode;
     int screenshotsWhileUp = 0;     // screenshots taken while the window was still viewable

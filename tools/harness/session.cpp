@@ -6,8 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
+#include "waiting.h"
 #include "x_screen.h"
 
 namespace {
@@ -39,10 +39,10 @@ bool IsOurXvfb(pid_t pid) {
 void EndXvfb(pid_t pid) {
     if (!IsOurXvfb(pid)) return;
     kill(pid, SIGTERM);
-    for (int i = 0; i < 500 && IsOurXvfb(pid); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!WaitUntil(std::chrono::seconds(5), [&] { return !IsOurXvfb(pid); },
+                   std::chrono::milliseconds(10))) {
+        kill(pid, SIGKILL);
     }
-    if (IsOurXvfb(pid)) kill(pid, SIGKILL);
 }
 
 WinePlace WineOf(const std::string& dir, const std::string& display) {
@@ -52,9 +52,13 @@ WinePlace WineOf(const std::string& dir, const std::string& display) {
 }  // namespace
 
 std::optional<Session> StartSession(const std::string& dir, int width, int height,
-                                    std::string& error) {
+                                    std::string& error, PrefixUse prefixUse) {
     StopSession(dir);
-    std::filesystem::create_directories(dir);
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    const std::string wineLog = dir + "/wine.log", prefixMade = dir + "/wineprefix.made";
+    std::filesystem::remove(dir + "/xvfb.log", ignored);
+    std::filesystem::remove(wineLog, ignored);
     std::optional<XServer> server =
         StartXvfb(width, height, dir + "/xvfb.log", std::chrono::seconds(60));
     if (!server) {
@@ -65,10 +69,19 @@ std::optional<Session> StartSession(const std::string& dir, int width, int heigh
     WriteLine(dir + "/xvfb.pid", std::to_string(session.xvfbPid));
     WriteLine(dir + "/display", session.display);
 
-    const std::string wineLog = dir + "/wine.log";
-    if (!CreateWinePrefix(session.wine, wineLog, std::chrono::seconds(180)) ||
-        !KeepWineServerRunning(session.wine, wineLog)) {
-        error = "the Wine prefix could not be made; see " + wineLog;
+    // The mark is set once the prefix is whole, so a run cut short while
+    // making it leaves no half-made prefix to be kept.
+    if (prefixUse == PrefixUse::kFresh || !std::filesystem::exists(prefixMade)) {
+        std::filesystem::remove(prefixMade, ignored);
+        if (!CreateWinePrefix(session.wine, wineLog, std::chrono::seconds(180)) ||
+            !WriteLine(prefixMade, "yes")) {
+            error = "the Wine prefix could not be made; see " + wineLog;
+            StopSession(dir);
+            return std::nullopt;
+        }
+    }
+    if (!KeepWineServerRunning(session.wine, wineLog)) {
+        error = "the Wine server did not start; see " + wineLog;
         StopSession(dir);
         return std::nullopt;
     }

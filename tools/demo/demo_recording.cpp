@@ -11,6 +11,7 @@
 
 #include "demo.h"
 #include "session.h"
+#include "vantrel_program.h"
 #include "waiting.h"
 #include "wine.h"
 #include "x_screen.h"
@@ -22,26 +23,26 @@ namespace {
 
 volatile sig_atomic_t stopRequested = 0;
 
-constexpr char kCoverTitle[] = "Hello";
 constexpr auto kGrabInterval = std::chrono::microseconds(1'000'000 / 15);
 constexpr auto kPointerInterval = 16ms;
-// The show, counted from the first grab of the window. The hold is well past
-// the program's one-second long press, however late the messages are
-// handled, so that the release does not start the homing.
-constexpr auto kHoldFrom = 3500ms;
-constexpr auto kReleaseAt = 6000ms;
+// The show, counted from the first grab of the window: a short free flight,
+// the button held while the pointer circles, a loop of free flight after the
+// release, then a key and the glide home. The hold is well past the
+// program's one-second long press, however late the messages are handled, so
+// that the release does not start the homing.
+constexpr auto kHoldFrom = 2000ms;
+constexpr auto kReleaseAt = 5500ms;
 constexpr auto kKeyAt = 8000ms;
-// Far beyond what a loaded machine needs.
-constexpr auto kStartDeadline = 60s;
-constexpr auto kEndDeadline = 60s;
+// The picture formed again, held before the GIF starts over.
+constexpr auto kEndHeld = 1500ms;
 
 struct Point {
     int x = 0, y = 0;
 };
 
-// The pointer's path: a figure of eight in free flight, a small slow circle
-// while the button is held, a wide loop after the release, then rest. Each
-// piece starts and ends at the centre, so the path never jumps.
+// The pointer's path: a figure of eight in free flight, a small circle while
+// the button is held, a wide loop after the release, then rest. Each piece
+// starts and ends at the centre, so the path never jumps.
 Point PointerAt(std::chrono::milliseconds time, int width, int height) {
     constexpr double kTurn = 6.283185307179586;
     const double t = static_cast<double>(time.count()) / 1000.0;
@@ -78,6 +79,7 @@ struct Show {
     ProgressReport progress;
     Session session;
     XDisplay* display = nullptr;
+    Picture desktop;
     Child vantrel;
     std::string framesDir;
     std::vector<GrabbedFrame> frames;
@@ -101,7 +103,7 @@ bool SaveFrame(Show& show, const Picture& shot, Point pointer, bool held,
     std::snprintf(name, sizeof name, "/frame_%05zu.ppm", show.frames.size());
     const std::string path = show.framesDir + name;
     if (!SavePicture(frame, path)) return false;
-    show.frames.push_back({path, at, HasFewColors(frame)});
+    show.frames.push_back({path, at, 0ms, HasFewColors(frame)});
     return true;
 }
 
@@ -109,13 +111,13 @@ bool CoverUp(Show& show) { return FindViewableWindow(show.display, kCoverTitle).
 
 // The picture on the root, and the screen showing it and nothing else.
 bool SetTheScene(Show& show, Point pointer, std::string& error) {
-    const Picture picture = MakeDemoPicture(show.settings.width, show.settings.height);
+    show.desktop = MakeDemoPicture(show.settings.width, show.settings.height);
     MovePointer(show.display, pointer.x, pointer.y);
-    ShowOnRoot(show.display, picture);
+    ShowOnRoot(show.display, show.desktop);
     Picture shot;
     if (!WaitUnlessStopped(30s, [&] {
             shot = TakeScreenshot(show.display);
-            return CountDifferentPixels(shot, picture) == 0;
+            return CountDifferentPixels(shot, show.desktop) == 0;
         })) {
         error = "the virtual screen does not show the demo picture";
         return false;
@@ -148,12 +150,14 @@ bool StartVantrel(Show& show, std::string& error) {
 }
 
 // Moves the pointer, presses and lets go as the timeline says, and grabs the
-// screen on a steady clock until the window goes.
+// screen on a steady clock until the glide home is over: the picture stands
+// still, or the window has gone.
 bool PlayAndGrab(Show& show, std::string& error) {
     const int width = show.settings.width, height = show.settings.height;
     const auto start = Clock::now();
     auto nextGrab = start;
     bool held = false, released = false, keyed = false;
+    Picture previous;
     std::optional<Clock::time_point> keyTime;
     show.progress("free flight: the particles chase the pointer");
     for (;;) {
@@ -182,13 +186,16 @@ bool PlayAndGrab(Show& show, std::string& error) {
             show.progress("a key: every particle glides home and vantrel ends");
         }
         if (now >= nextGrab) {
-            const Picture shot = TakeScreenshot(show.display);
+            Picture shot = TakeScreenshot(show.display);
             // Still up after the grab, so the grab shows the window.
             if (!CoverUp(show)) break;
             if (!SaveFrame(show, shot, pointer, held && !released, time)) {
                 error = "cannot write frames to " + show.framesDir;
                 return false;
             }
+            // The window stays up a while after the last frame; a GIF need not.
+            if (keyed && CountDifferentPixels(shot, previous) == 0) break;
+            previous = std::move(shot);
             nextGrab += kGrabInterval;
             // A grab that came too late is dropped, not crowded in.
             if (nextGrab < now) nextGrab = now + kGrabInterval;
@@ -205,6 +212,24 @@ bool PlayAndGrab(Show& show, std::string& error) {
                 "/vantrel.log";
         return false;
     }
+    // The last frame may not reach the screen, and a homing that ran out of
+    // frames leaves a few particles short of home: the desktop that the
+    // window leaves behind is the picture whole. It follows straight on.
+    if (CountDifferentPixels(previous, show.desktop) != 0) {
+        if (!WaitUnlessStopped(kEndDeadline, [&] { return !CoverUp(show); })) {
+            error = "vantrel's window did not go after the glide home; see " +
+                    show.session.dir + "/vantrel.log";
+            return false;
+        }
+        const Point pointer = PointerAt(kKeyAt, width, height);
+        const auto at = show.frames.back().at +
+                        std::chrono::duration_cast<std::chrono::milliseconds>(kGrabInterval);
+        if (!SaveFrame(show, TakeScreenshot(show.display), pointer, false, at)) {
+            error = "cannot write frames to " + show.framesDir;
+            return false;
+        }
+    }
+    show.frames.back().held = kEndHeld;
     return true;
 }
 
@@ -218,16 +243,21 @@ bool RecordingStopped() { return stopRequested != 0; }
 
 std::vector<GrabbedFrame> RecordDemo(const DemoSettings& settings, ProgressReport progress,
                                      std::string& error) {
-    Show show{settings, progress, {}, nullptr, {}, settings.dir + "/frames", {}};
+    Show show{settings, progress, {}, nullptr, {}, {}, settings.dir + "/frames", {}};
     std::error_code ignored;
     std::filesystem::remove_all(show.framesDir, ignored);
     std::filesystem::create_directories(show.framesDir, ignored);
 
     progress("starting the virtual display (" + std::to_string(settings.width) + "x" +
-             std::to_string(settings.height) + ") and a fresh Wine prefix");
+             std::to_string(settings.height) + ") and Wine (the first time, a prefix is made: "
+             "some seconds more)");
+    std::filesystem::remove(settings.dir + "/vantrel.log", ignored);
     std::optional<Session> session =
-        StartSession(settings.dir, settings.width, settings.height, error);
-    if (!session) return {};
+        StartSession(settings.dir, settings.width, settings.height, error, PrefixUse::kKept);
+    if (!session) {
+        std::filesystem::remove_all(show.framesDir, ignored);
+        return {};
+    }
     show.session = *session;
     bool done = false;
     show.display = OpenDisplay(show.session.display);
@@ -249,10 +279,14 @@ std::vector<GrabbedFrame> RecordDemo(const DemoSettings& settings, ProgressRepor
     EndChild(show.vantrel);
     CloseDisplay(show.display);
     StopSession(settings.dir);
-    // Made afresh each time, and hundreds of MB.
-    std::filesystem::remove_all(show.session.wine.prefix, ignored);
     // An interrupted wait looks like one that ran out of time.
-    if (RecordingStopped()) error = "interrupted; nothing is left running";
-    if (!done) return {};
+    if (RecordingStopped()) {
+        error = "interrupted; nothing is left running";
+        done = false;
+    }
+    if (!done) {
+        std::filesystem::remove_all(show.framesDir, ignored);
+        return {};
+    }
     return show.frames;
 }

@@ -5,8 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
-#include <thread>
+#include "waiting.h"
 
 extern char** environ;
 
@@ -90,10 +89,8 @@ bool HasExited(Child& child) {
 }
 
 std::optional<int> WaitForExit(Child& child, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!HasExited(child)) {
-        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!WaitUntil(timeout, [&] { return HasExited(child); }, std::chrono::milliseconds(10))) {
+        return std::nullopt;
     }
     return child.exitCode;
 }

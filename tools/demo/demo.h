@@ -4,6 +4,9 @@
 // animated GIF made from the grabs by ImageMagick and gifsicle.
 //
 //   demo_recorder --exe vantrel.exe --dir WORKDIR --out demo.gif [--size WxH] [--scale PERCENT]
+//
+// WORKDIR keeps the Wine prefix from one recording to the next, and this
+// recording's logs; the grabbed frames last only until the GIF is made.
 #pragma once
 
 #include <chrono>
@@ -12,16 +15,20 @@
 
 #include "picture.h"
 
-inline constexpr int kDefaultDemoWidth = 800;
-inline constexpr int kDefaultDemoHeight = 600;
+// A desktop's size: vantrel draws about 100 frames a second there, so its
+// stages last as long as they do on a real one. A small screen runs through
+// them in a blink (the homing's 100 frames take a fifth of a second at 800x600).
+inline constexpr int kDefaultDemoWidth = 1920;
+inline constexpr int kDefaultDemoHeight = 1080;
 // Xvfb takes any size. Smaller, the picture's shapes vanish; larger, a grab
 // no longer fits between two frames (at 2560x1600 a few already come late).
 inline constexpr int kSmallestDemoSide = 160;
 inline constexpr int kLargestDemoSide = 2560;
 // The GIF is smaller than the screen: the swarm is noise to a GIF's
 // compression, a few hundred KB a frame at full size.
-inline constexpr int kDefaultGifPercent = 50;
+inline constexpr int kDefaultGifPercent = 32;
 inline constexpr int kSmallestGifPercent = 20;
+inline constexpr int kLargestGifPercent = 100;
 
 struct DemoSettings {
     std::string exePath;  // vantrel.exe
@@ -42,6 +49,8 @@ using ProgressReport = void (*)(const std::string& stage);
 struct GrabbedFrame {
     std::string path;
     std::chrono::milliseconds at{0};
+    // How long the GIF shows it, if not until the next grab.
+    std::chrono::milliseconds held{0};
     // The desktop, and any frame that one GIF palette holds exactly: its
     // colours are kept as they are. The swarm's are not.
     bool keepColors = false;
@@ -60,12 +69,18 @@ Picture ScaleDown(const Picture& picture, int width, int height);
 void DrawPointer(Picture& picture, int x, int y, bool buttonHeld);
 
 // Runs the whole show. The first frame is the desktop before vantrel starts,
-// the rest are grabs while its window is up, the last one just before it went.
-// On failure the list is empty and error says why; nothing is left running.
+// then come the grabs while its window is up, and the last frame is the
+// desktop it left, held a moment. On failure the list is empty, error says
+// why, and nothing is left running and no frame on disk.
 std::vector<GrabbedFrame> RecordDemo(const DemoSettings& settings, ProgressReport progress,
                                      std::string& error);
 
-// Turns the frames into a looping GIF at gifPath, replacing whatever was there.
+// Empty when a GIF can be written at gifPath, else why not: the path is tried
+// before anything is recorded. Its folder is made if need be.
+std::string CheckGifPath(const std::string& gifPath);
+
+// Turns the frames into a looping GIF at gifPath, replacing whatever was
+// there, and removes the frames; on failure nothing of the GIF is left.
 bool MakeGif(const std::vector<GrabbedFrame>& frames, const std::string& gifPath,
              const std::string& logPath, std::string& error);
 

@@ -1,0 +1,178 @@
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "demo.h"
+#include "processes.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr char kConvert[] = "/usr/bin/convert";
+constexpr char kGifsicle[] = "/usr/bin/gifsicle";
+constexpr char kSwarmColors[] = "32";
+constexpr char kSwarmLossiness[] = "--lossy=200";
+// The desktop stands still for a second before it comes apart.
+constexpr int kFirstFrameCentiseconds = 100;
+constexpr int kLastFrameCentiseconds = 7;
+constexpr auto kDeadline = 300s;
+
+std::string GifFrameOf(const std::string& ppmPath) {
+    return std::filesystem::path(ppmPath).replace_extension(".gif").string();
+}
+
+// One palette per frame, chosen without dithering: dither noise would not
+// compress. A frame of the swarm gets fewer colours, for it is noise to the
+// compression and every colour costs its pixels bits.
+std::vector<std::string> ConvertFrame(const GrabbedFrame& frame, int delay) {
+    return {kConvert, "-delay", std::to_string(delay), frame.path, "+dither", "-colors",
+            frame.keepColors ? "256" : kSwarmColors, GifFrameOf(frame.path)};
+}
+
+// The processors this process may run on, which taskset may have narrowed.
+size_t ProcessorsToRunOn() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return static_cast<size_t>(std::max(CPU_COUNT(&set), 1));
+}
+
+// Runs the commands, as many at once as there are processors; stops at the
+// first that fails, and when the recording is stopped.
+bool RunAll(const std::vector<std::vector<std::string>>& commands, const std::string& logPath) {
+    const size_t jobs = ProcessorsToRunOn();
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    ProcessOptions options;
+    options.logPath = logPath;
+    std::vector<Child> running;
+    size_t next = 0;
+    bool failed = false;
+    while ((next < commands.size() && !failed) || !running.empty()) {
+        while (!failed && next < commands.size() && running.size() < jobs) {
+            running.push_back(StartProcess(commands[next++], options));
+        }
+        std::erase_if(running, [&](Child& child) {
+            if (!HasExited(child)) return false;
+            failed = failed || child.exitCode != 0;
+            return true;
+        });
+        if (RecordingStopped() || std::chrono::steady_clock::now() > end) {
+            for (Child& child : running) EndChild(child);
+            return false;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return !failed;
+}
+
+// The GIF's delays follow the grabs' own times, in its hundredths of a
+// second, rounded so that their sum stays true to the clock; a frame held
+// longer says so itself.
+std::vector<int> Delays(const std::vector<GrabbedFrame>& frames) {
+    std::vector<int> delays(frames.size(), kLastFrameCentiseconds);
+    delays[0] = kFirstFrameCentiseconds;
+    for (size_t i = 1; i + 1 < frames.size(); ++i) {
+        const auto now = static_cast<int>((frames[i].at.count() + 5) / 10);
+        const auto next = static_cast<int>((frames[i + 1].at.count() + 5) / 10);
+        delays[i] = std::max(next - now, 2);
+    }
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i].held.count() > 0) delays[i] = static_cast<int>(frames[i].held.count() / 10);
+    }
+    return delays;
+}
+
+std::string Unfinished(const std::string& gifPath) { return gifPath + ".part"; }
+
+bool MakeGifFromFrames(const std::vector<GrabbedFrame>& frames, const std::string& gifPath,
+                       const std::string& logPath, std::string& error) {
+    if (frames.size() < 3) {
+        error = "too few frames for a GIF";
+        return false;
+    }
+    const std::vector<int> delays = Delays(frames);
+    std::vector<std::vector<std::string>> conversions;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        conversions.push_back(ConvertFrame(frames[i], delays[i]));
+    }
+    if (!RunAll(conversions, logPath)) {
+        error = RecordingStopped() ? "interrupted; nothing is left running"
+                                   : "ImageMagick could not convert the frames; see " + logPath;
+        return false;
+    }
+
+    // gifsicle keeps of each frame only what changed since the one before,
+    // and in the swarm trades some exactness for a file a fraction of the
+    // size. The first and the last frame, the desktop as it was and as it is
+    // again, are left exact.
+    const std::string framesDir = std::filesystem::path(frames[0].path).parent_path().string();
+    const std::string swarm = framesDir + "/swarm.gif";
+    std::vector<std::string> swarmCommand = {kGifsicle, "--no-warnings", "-O3", kSwarmLossiness,
+                                             "-o", swarm};
+    for (size_t i = 1; i + 1 < frames.size(); ++i) {
+        swarmCommand.push_back(GifFrameOf(frames[i].path));
+    }
+    const std::vector<std::string> wholeCommand = {
+        kGifsicle, "--no-warnings", "-O3", "--loopcount=forever", "-o", Unfinished(gifPath),
+        GifFrameOf(frames.front().path), swarm, GifFrameOf(frames.back().path)};
+    if (!RunAll({swarmCommand}, logPath) || !RunAll({wholeCommand}, logPath)) {
+        error = RecordingStopped() ? "interrupted; nothing is left running"
+                                   : "gifsicle could not make the GIF; see " + logPath;
+        return false;
+    }
+    std::error_code renamed;
+    std::filesystem::rename(Unfinished(gifPath), gifPath, renamed);
+    if (renamed) {
+        error = "cannot write " + gifPath + ": " + renamed.message();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string CheckGifPath(const std::string& gifPath) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path path(gifPath);
+    if (gifPath.empty() || !path.has_filename() || fs::is_directory(path, error)) {
+        return "'" + gifPath + "' is a folder; --out wants the GIF's file name";
+    }
+    if (fs::exists(fs::symlink_status(path, error)) && !fs::is_regular_file(path, error)) {
+        return "'" + gifPath + "' is not a regular file";
+    }
+    const fs::path folder = path.parent_path();
+    fs::create_directories(folder, error);
+    if (error || !fs::is_directory(folder)) {
+        return "cannot make the folder " + folder.string() + ": " +
+               (error ? error.message() : "a file is in the way");
+    }
+    // A file made and removed at once is the one sure test: /proc or a
+    // read-only mount look writable from the outside.
+    const std::string trial = Unfinished(gifPath);
+    const int file = open(trial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0) {
+        return "cannot write in " + folder.string() + ": " + std::strerror(errno);
+    }
+    close(file);
+    fs::remove(trial, error);
+    return {};
+}
+
+bool MakeGif(const std::vector<GrabbedFrame>& frames, const std::string& gifPath,
+             const std::string& logPath, std::string& error) {
+    const bool made = MakeGifFromFrames(frames, gifPath, logPath, error);
+    std::error_code ignored;
+    if (!made) std::filesystem::remove(Unfinished(gifPath), ignored);
+    if (!frames.empty()) {
+        std::filesystem::remove_all(std::filesystem::path(frames[0].path).parent_path(), ignored);
+    }
+    return made;
+}

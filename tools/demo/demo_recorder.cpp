@@ -1,0 +1,147 @@
+// Records vantrel on a virtual display and writes the show as an animated GIF.
+// Every option is checked, the GIF's path included, before anything starts;
+// interrupted (Ctrl-C, SIGTERM, SIGHUP, a closed pipe) or failing, it ends the
+// X server and the Wine processes it started and leaves no frame or partial
+// GIF behind. Prints a line at every stage and the GIF's path at the end.
+#include <signal.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "demo.h"
+
+namespace {
+
+void Usage(FILE* out) {
+    std::fprintf(out,
+                 "usage: demo_recorder --exe VANTREL_EXE --dir WORKDIR --out GIF\n"
+                 "                     [--size WIDTHxHEIGHT] [--scale PERCENT]\n"
+                 "\n"
+                 "  --exe VANTREL_EXE  the Windows program to record\n"
+                 "  --dir WORKDIR      the Wine prefix, kept for the next recording, and the logs\n"
+                 "  --out GIF          where the GIF goes; its folder is made if need be\n"
+                 "  --size WxH         the virtual display, each side %d to %d (default %dx%d)\n"
+                 "  --scale PERCENT    the GIF's size in percent of the display's, %d to %d\n"
+                 "                     (default %d)\n",
+                 kSmallestDemoSide, kLargestDemoSide, kDefaultDemoWidth, kDefaultDemoHeight,
+                 kSmallestGifPercent, kLargestGifPercent, kDefaultGifPercent);
+}
+
+int Refuse(const std::string& why) {
+    std::fprintf(stderr, "demo_recorder: %s (see demo_recorder --help)\n", why.c_str());
+    return 2;
+}
+
+void Say(const std::string& stage) {
+    std::printf("demo: %s\n", stage.c_str());
+    std::fflush(stdout);
+}
+
+volatile sig_atomic_t caughtSignal = 0;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+void OnSignal(int signal) {
+    caughtSignal = signal;
+    StopRecordingSoon();
+}
+
+// All of the text a whole number from low to high, and nothing else.
+bool ParseNumber(std::string_view text, int low, int high, int& value) {
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end && value >= low && value <= high;
+}
+
+bool ParseSize(std::string_view text, int& width, int& height) {
+    const size_t x = text.find('x');
+    return x != std::string_view::npos &&
+           ParseNumber(text.substr(0, x), kSmallestDemoSide, kLargestDemoSide, width) &&
+           ParseNumber(text.substr(x + 1), kSmallestDemoSide, kLargestDemoSide, height);
+}
+
+std::string Absolute(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::absolute(path, ignored).lexically_normal().string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    DemoSettings settings;
+    std::string gifPath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "-h" || option == "--help") {
+            Usage(stdout);
+            return 0;
+        }
+        if (option != "--exe" && option != "--dir" && option != "--out" && option != "--size" &&
+            option != "--scale") {
+            return Refuse("unknown option '" + option + "'");
+        }
+        if (i + 1 == argc) return Refuse(option + " needs a value");
+        const std::string value = argv[++i];
+        if (option == "--exe") settings.exePath = Absolute(value);
+        if (option == "--dir") settings.dir = Absolute(value);
+        if (option == "--out") gifPath = value.empty() ? value : Absolute(value);
+        if (option == "--size" && !ParseSize(value, settings.width, settings.height)) {
+            return Refuse("the size '" + value + "' is not WIDTHxHEIGHT with each side from " +
+                          std::to_string(kSmallestDemoSide) + " to " +
+                          std::to_string(kLargestDemoSide));
+        }
+        if (option == "--scale" &&
+            !ParseNumber(value, kSmallestGifPercent, kLargestGifPercent, settings.gifPercent)) {
+            return Refuse("the scale '" + value + "' is not a whole percentage from " +
+                          std::to_string(kSmallestGifPercent) + " to " +
+                          std::to_string(kLargestGifPercent));
+        }
+    }
+    if (settings.exePath.empty()) return Refuse("--exe is missing");
+    if (settings.dir.empty()) return Refuse("--dir is missing");
+    if (gifPath.empty()) return Refuse("--out is missing");
+    if (!std::filesystem::is_regular_file(settings.exePath)) {
+        return Refuse("there is no program at " + settings.exePath);
+    }
+    if (const std::string why = CheckGifPath(gifPath); !why.empty()) return Refuse(why);
+
+    // Interrupted, the recorder still ends the X server and Wine it started,
+    // then dies of the same signal, as its caller expects.
+    // A signal its caller ignores (nohup's SIGHUP) stays ignored.
+    for (int signal : kStopSignals) {
+        struct sigaction action {}, before {};
+        action.sa_handler = OnSignal;
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+            sigaction(signal, &action, nullptr);
+        }
+    }
+
+    std::string error;
+    const std::string gifLog = settings.dir + "/gif.log";
+    std::error_code ignored;
+    std::filesystem::remove(gifLog, ignored);
+    const std::vector<GrabbedFrame> frames = RecordDemo(settings, Say, error);
+    bool made = !frames.empty();
+    if (made) {
+        Say("making the GIF from " + std::to_string(frames.size()) + " frames");
+        made = MakeGif(frames, gifPath, gifLog, error);
+    }
+    if (made) {
+        const auto bytes = std::filesystem::file_size(gifPath, ignored);
+        char summary[96];
+        std::snprintf(summary, sizeof summary, " (%zu frames, %.1f s, %.1f MB)", frames.size(),
+                      static_cast<double>(frames.back().at.count()) / 1000.0,
+                      static_cast<double>(bytes) / 1e6);
+        Say("wrote " + gifPath + summary);
+    } else {
+        std::fprintf(stderr, "demo_recorder: %s\n", error.c_str());
+    }
+    if (caughtSignal != 0) {
+        signal(caughtSignal, SIG_DFL);
+        raise(caughtSignal);
+    }
+    return made ? 0 : 1;
+}

@@ -1,0 +1,19 @@
+// What the harness knows of vantrel.exe from the outside: the names its window
+// goes by, and how long it may take at the most to come up and to end.
+//
+// The names are the program's own (shell/shell.h); the Windows build checks
+// that they still are (vantrel_program_check.cpp).
+#pragma once
+
+#include <chrono>
+
+inline constexpr char kCoverTitle[] = "Hello";
+inline constexpr char kCoverClassName[] = "VantrelClass";
+// Wine names a program's X windows' class after its file, so the window can be
+// found by what it is, not by the title a test checks.
+inline constexpr char kCoverXClass[] = "vantrel.exe";
+
+// Far beyond what a loaded machine needs: a wait that runs out means the
+// program is stuck, not slow.
+inline constexpr std::chrono::seconds kStartDeadline{60};
+inline constexpr std::chrono::seconds kEndDeadline{60};
