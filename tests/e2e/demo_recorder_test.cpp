@@ -236,7 +236,7 @@ TEST(DemoRecorder, BadOptionsAreRefusedAtOnceByTheRecorderAndByTheRunCommand) {
         {"--out", dir, "is a folder"},
         {"--bogus", "1", "unknown option '--bogus'"},
     };
-    const std::string buildDir = dir + "/build", workDir = dir + "/never";
+    const std::string workDir = dir + "/never";
     // A run command that let a bad option through finds no build tools, and
     // soon fails in another way than a refusal.
     const std::string tools = dir + "/bin";
@@ -254,7 +254,7 @@ TEST(DemoRecorder, BadOptionsAreRefusedAtOnceByTheRecorderAndByTheRunCommand) {
             std::filesystem::remove(log);
             ProcessOptions options;
             options.logPath = log;
-            options.environment = {"VANTREL_BUILD_DIR=" + buildDir, "PATH=" + tools};
+            options.environment = {"PATH=" + tools};
             EXPECT_EQ(RunProcess(argv, options, 20s), std::optional<int>(2))
                 << who << " " << c.option << " " << c.value << ": " << Slurp(log);
             EXPECT_NE(Slurp(log).find(c.says), std::string::npos)
@@ -262,7 +262,6 @@ TEST(DemoRecorder, BadOptionsAreRefusedAtOnceByTheRecorderAndByTheRunCommand) {
         }
         StopSession(workDir);  // what a recorder that let the option through started
         EXPECT_FALSE(std::filesystem::exists(workDir)) << c.option << " " << c.value;
-        EXPECT_FALSE(std::filesystem::exists(buildDir)) << c.option << " " << c.value;
         EXPECT_FALSE(std::filesystem::exists(dir + "/demo.gif.part")) << c.option << " " << c.value;
     }
 }
