@@ -10,19 +10,20 @@ struct Image {
     std::string bytes;
     bool bad = false;
 
-    uint32_t Read(uint64_t offset, int size) {
-        if (offset + static_cast<uint64_t>(size) > bytes.size()) {
+    uint64_t Read(uint64_t offset, int size) {
+        if (offset > bytes.size() || bytes.size() - offset < static_cast<uint64_t>(size)) {
             bad = true;
             return 0;
         }
-        uint32_t value = 0;
+        uint64_t value = 0;
         for (int i = size - 1; i >= 0; --i) {
             value = (value << 8) | static_cast<unsigned char>(bytes[offset + static_cast<uint64_t>(i)]);
         }
         return value;
     }
     uint16_t U16(uint64_t offset) { return static_cast<uint16_t>(Read(offset, 2)); }
-    uint32_t U32(uint64_t offset) { return Read(offset, 4); }
+    uint32_t U32(uint64_t offset) { return static_cast<uint32_t>(Read(offset, 4)); }
+    uint64_t U64(uint64_t offset) { return Read(offset, 8); }
 };
 
 struct Section {
@@ -47,23 +48,44 @@ struct Layout {
     }
 };
 
-std::string StringAt(Image& image, uint64_t offset) {
+std::string StringAt(Image& image, uint64_t offset, size_t most = 512) {
     std::string text;
-    while (offset < image.bytes.size() && image.bytes[offset] != '\0' && text.size() < 512) {
+    while (offset < image.bytes.size() && image.bytes[offset] != '\0' && text.size() < most) {
         text += image.bytes[offset++];
     }
     return text;
 }
 
-void ReadImports(Image& image, const Layout& layout, uint32_t rva, uint32_t entrySize,
-                 uint32_t nameField, std::vector<std::string>& libraries) {
-    if (rva == 0) return;
-    const uint64_t table = layout.Offset(rva);
+// One directory of library descriptors; each names its library and points
+// at a zero-ended list of 64-bit thunks, an ordinal when the top bit is set,
+// otherwise the place of a hint and a name.
+void ReadImports(Image& image, const Layout& layout, uint32_t rva, uint32_t descriptorSize,
+                 uint32_t nameField, uint32_t thunksField, bool delayed,
+                 std::vector<PeImport>& imports) {
+    const uint64_t table = rva == 0 ? 0 : layout.Offset(rva);
     if (table == 0) return;
-    for (uint64_t entry = table; !image.bad && libraries.size() < 256; entry += entrySize) {
-        const uint32_t nameRva = image.U32(entry + nameField);
+    for (uint64_t d = table; !image.bad && imports.size() < 4096; d += descriptorSize) {
+        const uint32_t nameRva = image.U32(d + nameField);
         if (nameRva == 0) break;
-        libraries.push_back(StringAt(image, layout.Offset(nameRva)));
+        const std::string library = StringAt(image, layout.Offset(nameRva), 256);
+        uint32_t thunks = image.U32(d + thunksField);
+        if (thunks == 0 && !delayed) thunks = image.U32(d + 16);  // no name table: the address table
+        const uint64_t list = layout.Offset(thunks);
+        if (list == 0) {
+            image.bad = true;
+            return;
+        }
+        for (uint64_t t = list; !image.bad && imports.size() < 4096; t += 8) {
+            const uint64_t thunk = image.U64(t);
+            if (thunk == 0) break;
+            std::string function = "#";
+            if ((thunk >> 63) != 0) {
+                function += std::to_string(thunk & 0xffff);
+            } else {
+                function = StringAt(image, layout.Offset(static_cast<uint32_t>(thunk)) + 2);
+            }
+            imports.push_back({library, function, delayed});
+        }
     }
 }
 
@@ -121,6 +143,7 @@ PeFile ReadPeFile(const std::string& path) {
     }
     pe.machine = image.U16(header + 4);
     const uint16_t sectionCount = image.U16(header + 6);
+    pe.symbolCount = image.U32(header + 16);
     const uint16_t optionalSize = image.U16(header + 20);
     const uint64_t optional = header + 24;
     if (image.U16(optional) != 0x20b) {
@@ -137,13 +160,16 @@ PeFile ReadPeFile(const std::string& path) {
     const uint64_t sections = optional + optionalSize;
     for (uint16_t i = 0; i < sectionCount; ++i) {
         const uint64_t s = sections + 40 * static_cast<uint64_t>(i);
+        pe.sectionNames.push_back(StringAt(image, s, 8));
         layout.sections.push_back(
             Section{image.U32(s + 12), image.U32(s + 8), image.U32(s + 20), image.U32(s + 16)});
     }
 
     constexpr uint32_t kImportDirectory = 1, kResourceDirectory = 2, kDelayImportDirectory = 13;
-    ReadImports(image, layout, directoryRva(kImportDirectory), 20, 12, pe.importedLibraries);
-    ReadImports(image, layout, directoryRva(kDelayImportDirectory), 32, 4, pe.importedLibraries);
+    // A descriptor is 20 bytes with its name at 12 and its name table at 0;
+    // a delay-load one is 32, with its name at 4 and its name table at 16.
+    ReadImports(image, layout, directoryRva(kImportDirectory), 20, 12, 0, false, pe.imports);
+    ReadImports(image, layout, directoryRva(kDelayImportDirectory), 32, 4, 16, true, pe.imports);
     if (const uint32_t rva = directoryRva(kResourceDirectory); rva != 0) {
         const uint64_t root = layout.Offset(rva);
         if (root != 0) ReadResources(image, layout, root, root, 0, PeResource{}, pe.resources);

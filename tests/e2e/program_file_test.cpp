@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "pe_file.h"
-#include "pe_imports.h"
 
 namespace {
 
@@ -127,8 +126,9 @@ TEST_F(ProgramFile, IsA64BitWindowsGuiProgram) {
 TEST_F(ProgramFile, ImportsOnlySystemLibraries) {
     const std::vector<std::string> system = {"kernel32.dll", "user32.dll", "gdi32.dll",
                                              "msvcrt.dll",   "ucrtbase.dll", "advapi32.dll"};
-    ASSERT_FALSE(pe.importedLibraries.empty());
-    for (const std::string& library : pe.importedLibraries) {
+    ASSERT_FALSE(pe.imports.empty());
+    for (const PeImport& import : pe.imports) {
+        const std::string& library = import.library;
         const std::string name = Lower(library);
         const bool isSystem = std::find(system.begin(), system.end(), name) != system.end() ||
                               name.rfind("api-ms-win-", 0) == 0;
@@ -137,10 +137,8 @@ TEST_F(ProgramFile, ImportsOnlySystemLibraries) {
 }
 
 TEST_F(ProgramFile, ImportsOnlyTheFunctionsItIsKnownToCall) {
-    const PeImports file = ReadPeImports(VANTREL_EXE);
-    ASSERT_EQ(file.error, "");
     std::map<std::string, std::set<std::string>> expected = kImports, found;
-    for (const PeImport& import : file.imports) {
+    for (const PeImport& import : pe.imports) {
         EXPECT_FALSE(import.delayed)
             << import.library << " " << import.function << " is delay-loaded";
         found[Lower(import.library)].insert(import.function);
@@ -156,10 +154,8 @@ TEST_F(ProgramFile, ImportsOnlyTheFunctionsItIsKnownToCall) {
 
 TEST_F(ProgramFile, IsStrippedAndAtMost200KB) {
     EXPECT_LE(std::filesystem::file_size(VANTREL_EXE), kMostBytes);
-    const PeImports file = ReadPeImports(VANTREL_EXE);
-    ASSERT_EQ(file.error, "");
-    EXPECT_EQ(file.symbolCount, 0u) << "the file still carries its symbol table";
-    for (const std::string& name : file.sectionNames) {
+    EXPECT_EQ(pe.symbolCount, 0u) << "the file still carries its symbol table";
+    for (const std::string& name : pe.sectionNames) {
         // Long names, such as those of the debug sections, live in the symbol table.
         EXPECT_NE(name.rfind(".debug", 0), 0u) << name;
         EXPECT_NE(name.rfind('/', 0), 0u)
