@@ -5,15 +5,12 @@
 // or "absent" when there is no such window (exit code 1). Styles can be read
 // from another process's window; under Wine the class's cursor and brush
 // read as none from outside, so they are left out.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include <cstdio>
 
+#include "shell.h"  // the window class's name, as the program registers it
+
 int main() {
-    HWND cover = FindWindowW(L"VantrelClass", nullptr);
+    HWND cover = FindWindowW(kWindowClassName, nullptr);
     if (cover == nullptr) {
         std::printf("absent\n");
         return 1;

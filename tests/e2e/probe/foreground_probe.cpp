@@ -7,19 +7,15 @@
 // Two changes in one report happened somewhere between P and T. The first
 // line is written once the probe's own window has the foreground.
 // It ends by itself after two minutes, in case nobody ends it.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 
+#include "shell.h"  // the window class's name, as the program registers it
+
 namespace {
 
 constexpr wchar_t kProbeClassName[] = L"VantrelForegroundProbe";
-constexpr wchar_t kCoverClassName[] = L"VantrelClass";
 constexpr UINT_PTR kPollTimer = 1;
 constexpr UINT kPollMs = 10;
 constexpr DWORD kLifetimeMs = 120000;
@@ -35,11 +31,11 @@ const char* ForegroundName() {
     if (foreground == probeWindow) return "probe";
     wchar_t className[64] = L"";
     GetClassNameW(foreground, className, 64);
-    return std::wcscmp(className, kCoverClassName) == 0 ? "vantrel" : "other";
+    return std::wcscmp(className, kWindowClassName) == 0 ? "vantrel" : "other";
 }
 
 const char* CoverState() {
-    HWND cover = FindWindowW(kCoverClassName, nullptr);
+    HWND cover = FindWindowW(kWindowClassName, nullptr);
     if (cover == nullptr) return "absent";
     return IsWindowVisible(cover) ? "shown" : "hidden";
 }
