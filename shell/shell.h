@@ -14,19 +14,16 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 
-#include "frame_controller.h"  // brings <windows.h> through platform.h
+#include "frame_controller.h"
+#include "shell_platform.h"
 
 constexpr wchar_t kWindowClassName[] = L"VantrelClass";
 constexpr wchar_t kWindowTitle[] = L"Hello";
 constexpr UINT kWindowClassStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
 static_assert(kWindowClassStyle == 0x000B, "vertical and horizontal redraw, double clicks");
 constexpr DWORD kExitPauseMs = 300;
-constexpr int32_t kRandMax = 32767;
-// The attractor's place is scaled by 32767, so a runtime with another range
-// would put it off the screen: the build refuses such a runtime.
-static_assert(RAND_MAX == kRandMax, "rand() must yield 0 to 32767");
+constexpr int32_t kRandMax = 32767;  // RandomNumber() yields 0 to this
 
 // The window that had the foreground at start; it gets it back at the end.
 extern HWND previousForeground;

@@ -1,5 +1,4 @@
 #include <cstdint>
-#include <cstdlib>
 
 #include "shell.h"
 #include "wrap_math.h"
@@ -14,9 +13,9 @@ void MeasureScreen() {
 // Anywhere from 0 to the screen's size inclusive; the row counts from the bottom.
 // The product wraps rather than overflow on a screen wider than 65537 pixels.
 void PlaceAttractor() {
-    srand(GetTickCount());
-    scene.attractorX = WrapMul(rand(), screenWidth) / kRandMax;
-    scene.attractorY = WrapMul(rand(), screenHeight) / kRandMax;
+    SeedRandom(GetTickCount());
+    scene.attractorX = WrapMul(RandomNumber(), screenWidth) / kRandMax;
+    scene.attractorY = WrapMul(RandomNumber(), screenHeight) / kRandMax;
 }
 
 bool RegisterWindowClass(HINSTANCE instance) {

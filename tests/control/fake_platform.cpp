@@ -4,14 +4,7 @@
 #include <cstdio>
 #include <cwchar>
 
-struct HDC__ {
-    const char* name;
-    bool deletable;  // a live memory DC
-    HGDIOBJ selected;
-};
-struct HGDIOBJ__ {
-    const char* name;
-};
+#include "fake_handles.h"
 
 namespace fake {
 
@@ -26,22 +19,6 @@ HDC__ paintDC = {"paint", false, nullptr};
 HDC__ memoryDCs[4];
 int nextMemoryDC = 0;
 
-const char* Name(HDC dc) { return dc != nullptr ? dc->name : "null"; }
-const char* Name(HGDIOBJ object) { return object != nullptr ? object->name : "null"; }
-
-// "name[object]": a DC with the object it holds.
-struct Holding {
-    char text[32];
-};
-Holding DescribeHolding(HDC dc) {
-    Holding h;
-    if (dc == nullptr) {
-        snprintf(h.text, sizeof h.text, "null");
-    } else {
-        snprintf(h.text, sizeof h.text, "%s[%s]", Name(dc), Name(dc->selected));
-    }
-    return h;
-}
 
 // The first length characters of text, quoted; a zero shows as \0, anything
 // beyond plain ASCII as ?, and text longer than fits is cut with ...
@@ -72,7 +49,9 @@ Quoted Quote(const WCHAR* text, int length) {
 
 Quoted Quote(const WCHAR* text) { return Quote(text, static_cast<int>(wcslen(text))); }
 
-__attribute__((format(printf, 1, 2))) void Record(const char* format, ...) {
+}  // namespace
+
+void Record(const char* format, ...) {
     if (platform.logLength == kLogCapacity) {
         ++platform.logDropped;
         return;
@@ -83,7 +62,18 @@ __attribute__((format(printf, 1, 2))) void Record(const char* format, ...) {
     va_end(args);
 }
 
-}  // namespace
+const char* Name(HDC dc) { return dc != nullptr ? dc->name : "null"; }
+const char* Name(HGDIOBJ object) { return object != nullptr ? object->name : "null"; }
+
+Holding DescribeHolding(HDC dc) {
+    Holding h;
+    if (dc == nullptr || dc->selected == nullptr) {
+        snprintf(h.text, sizeof h.text, "%s", Name(dc));
+    } else {
+        snprintf(h.text, sizeof h.text, "%s[%s]", Name(dc), Name(dc->selected));
+    }
+    return h;
+}
 
 void Reset() {
     platform = Platform{};
@@ -101,6 +91,12 @@ void ClearLog() {
 HGDIOBJ FakeBitmap() { return &bitmap; }
 HDC FakeWindowDC() { return &windowDC; }
 HDC FakePaintDC() { return &paintDC; }
+
+int LiveMemoryDCs() {
+    int live = 0;
+    for (const HDC__& dc : memoryDCs) live += dc.deletable ? 1 : 0;
+    return live;
+}
 
 }  // namespace fake
 
@@ -142,6 +138,10 @@ int lstrlenW(const WCHAR* text) {
 }
 
 HDC CreateCompatibleDC(HDC dc) {
+    if (platform.failing & fake::kFailCreateCompatibleDC) {
+        fake::Record("CreateCompatibleDC(%s) = null", fake::Name(dc));
+        return nullptr;
+    }
     HDC memory = &fake::memoryDCs[fake::nextMemoryDC];
     fake::nextMemoryDC = (fake::nextMemoryDC + 1) % 4;
     *memory = HDC__{"memory", true, &fake::stockBitmap};
@@ -150,6 +150,10 @@ HDC CreateCompatibleDC(HDC dc) {
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+    if (dc == nullptr || (platform.failing & fake::kFailSelectObject)) {
+        fake::Record("SelectObject(%s, %s) = null", fake::Name(dc), fake::Name(object));
+        return nullptr;
+    }
     HGDIOBJ previous = dc->selected;
     dc->selected = object;
     fake::Record("SelectObject(%s, %s) = %s", fake::Name(dc), fake::Name(object),
@@ -171,9 +175,12 @@ BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sou
     } else {
         snprintf(ropName, sizeof ropName, "0x%08X", rop);
     }
-    fake::Record("BitBlt(%s, %d, %d, %d, %d, %s, %d, %d, %s)", fake::Name(target), x, y, width,
-                 height, fake::DescribeHolding(source).text, sourceX, sourceY, ropName);
-    return 1;
+    const BOOL copied = (platform.failing & fake::kFailBitBlt) == 0;
+    fake::Record("BitBlt(%s, %d, %d, %d, %d, %s, %d, %d, %s) = %d",
+                 fake::DescribeHolding(target).text, x, y, width, height,
+                 fake::DescribeHolding(source).text, sourceX, sourceY, ropName, copied);
+    if (copied && platform.copyPixels != nullptr) platform.copyPixels(target, source);
+    return copied;
 }
 
 BOOL DeleteDC(HDC dc) {

@@ -1,10 +1,11 @@
-// A stand-in for the few platform calls the frame controller makes, for the
+// A stand-in for the platform calls the frame controller makes, for the
 // native tests: the test sets the clock and the pointer, and reads back every
 // call made since the log was last cleared, in order, each as one line with
 // the arguments that matter. Handles print by name: window, paint, memory (a
 // DC CreateCompatibleDC made), canvas (the canvas bitmap), stock (what a new
 // memory DC holds); memory[canvas] is the memory DC with the canvas selected.
 // The calls never allocate, so a frame's allocations can be counted around it.
+// The shell's own calls are answered by fake_window_system.h, on the same log.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +14,28 @@
 
 namespace fake {
 
-constexpr int kLogCapacity = 32;  // a frame makes a dozen calls
-constexpr int kLineLength = 96;
+constexpr int kLogCapacity = 512;  // a frame makes a dozen calls, a whole run some hundreds
+constexpr int kLineLength = 160;
+
+// Calls that can be told to fail, as bits of Platform::failing.
+enum Failure : uint32_t {
+    kFailRegisterClass = 1u << 0,
+    kFailCreateWindow = 1u << 1,
+    kFailCreateDIBSection = 1u << 2,     // no bitmap
+    kNullDIBPixels = 1u << 3,            // a bitmap, but no pixel memory
+    kFailCreateCompatibleDC = 1u << 4,
+    kFailSelectObject = 1u << 5,
+    kFailBitBlt = 1u << 6,
+    kFailLocalAlloc = 1u << 7,
+};
 
 struct Platform {
     uint32_t tick = 0;
     bool cursorReadable = true;
     POINT cursor = {0, 0};
+    uint32_t failing = 0;  // Failure bits
+    // What a BitBlt that succeeds does to the pixels, where a test needs them moved.
+    void (*copyPixels)(HDC target, HDC source) = nullptr;
     int quitRequests = 0;  // every PostQuitMessage since Reset, log cleared or not
     char log[kLogCapacity][kLineLength] = {};
     int logLength = 0;
@@ -33,5 +49,16 @@ void ClearLog();
 HGDIOBJ FakeBitmap();  // stands for the canvas bitmap
 HDC FakeWindowDC();    // stands for the window's device context
 HDC FakePaintDC();     // stands for the one BeginPaint returns
+int LiveMemoryDCs();   // made by CreateCompatibleDC and not yet deleted
+
+// For the stand-in's other calls.
+__attribute__((format(printf, 1, 2))) void Record(const char* format, ...);
+const char* Name(HDC dc);
+const char* Name(HGDIOBJ object);
+// "name[object]" for a DC that holds an object, the name alone for one that holds none.
+struct Holding {
+    char text[32];
+};
+Holding DescribeHolding(HDC dc);
 
 }  // namespace fake

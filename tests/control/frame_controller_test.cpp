@@ -78,8 +78,8 @@ TEST_F(Controller, EachFrameMakesItsPlatformCallsInOrder) {
         std::vector<std::string> log;
     };
     const std::string selectCanvas = "SelectObject(memory, canvas) = stock";
-    const std::string copyToWindow = "BitBlt(window, 0, 0, 8, 6, memory[canvas], 0, 0, SRCCOPY)";
-    const std::string copyToPaint = "BitBlt(paint, 0, 0, 8, 6, memory[canvas], 0, 0, SRCCOPY)";
+    const std::string copyToWindow = "BitBlt(window, 0, 0, 8, 6, memory[canvas], 0, 0, SRCCOPY) = 1";
+    const std::string copyToPaint = "BitBlt(paint, 0, 0, 8, 6, memory[canvas], 0, 0, SRCCOPY) = 1";
     const std::string restoreStock = "SelectObject(memory, stock) = canvas";
     const std::string deleteMemory = "DeleteDC(memory[stock]) = 1";
     const Case cases[] = {
