@@ -23,32 +23,86 @@ TEST_F(Controller, EveryKeyTogglesTheHomingAndEscapeAlsoQuits) {
     }
 }
 
+// Tick counts wrap after 49.7 days; a press is long when more than 1000 ms
+// lie between it and its release, however the two sit around the wrap.
 TEST_F(Controller, ReleaseAfterMoreThanASecondIsALongPress) {
-    struct Case { uint32_t down; uint32_t heldMs; bool longPress; };
+    struct Case {
+        const char* when;
+        uint32_t down, up;
+        bool longPress;
+    };
     const Case cases[] = {
-        {50000, 200, false}, {50000, 1000, false}, {50000, 1001, true}, {50000, 60000, true},
-        {0xFFFFFE00u, 1000, false}, {0xFFFFFE00u, 1001, true},  // across the tick-count wrap
+        {"far from the wrap", 50000, 50200, false},
+        {"far from the wrap", 50000, 51000, false},
+        {"far from the wrap", 50000, 51001, true},
+        {"far from the wrap", 50000, 110000, true},
+        {"both in the last second before the wrap", 4294966784u, 4294966984u, false},
+        {"both in the last second before the wrap", 4294966295u, 4294967295u, false},
+        {"both before the wrap", 4294962176u, 4294967295u, true},
+        {"across the wrap", 4294967040u, 200, false},
+        {"across the wrap", 4294966784u, 488, false},
+        {"across the wrap", 4294966784u, 489, true},
+        {"across the wrap", 4294901760u, 65536, true},
+        {"just after the wrap", 0, 0, false},
+        {"just after the wrap", 5, 1005, false},
+        {"just after the wrap", 5, 1006, true},
     };
     for (const Case& c : cases) {
         scene = SceneState{};
         fake::platform.tick = c.down;
-        Click(c.heldMs);
-        if (c.longPress) {
-            EXPECT_EQ(scene.homingFrames, 1) << c.down << "+" << c.heldMs;
-            EXPECT_TRUE(scene.buttonHeld);
-        } else {
-            EXPECT_EQ(scene.homingFrames, kHomingFrames) << c.down << "+" << c.heldMs;
-            EXPECT_FALSE(scene.buttonHeld);
-        }
+        OnLeftButtonDown();
+        fake::platform.tick = c.up;
+        OnLeftButtonUp();
+        EXPECT_EQ(scene.homingFrames, c.longPress ? 1 : 100)
+            << c.when << ": " << c.down << " to " << c.up;
+        EXPECT_EQ(scene.buttonHeld, c.longPress) << c.when << ": " << c.down << " to " << c.up;
     }
 }
 
-TEST_F(Controller, ReleaseWithTheButtonAlreadyLetGoIsAShortClick) {
-    scene.buttonDownTick = 0;  // long ago
-    OnLeftButtonUp();
-    EXPECT_EQ(scene.homingFrames, kHomingFrames);
-    OnLeftButtonUp();
-    EXPECT_EQ(scene.homingFrames, 0);
+// Presses, releases and frames in turn, with the homing count and the held
+// flag after each: a release with the button already let go (as the end of a
+// homing leaves it) is a short click; the second press of a double click is
+// no button-down, so only its releases count; a homing cancelled and started
+// again begins at a hundred.
+TEST_F(Controller, InputSequencesToggleTheHoming) {
+    enum Event { kDown, kUp, kFrames };
+    struct Step {
+        Event event;
+        uint32_t msBefore;  // for kFrames: how many frames
+        int32_t homingFrames;
+        bool buttonHeld;
+    };
+    struct Sequence {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Sequence sequences[] = {
+        {"releases with the button let go", {{kUp, 100, 100, false}, {kUp, 100, 0, false}}},
+        {"a double click", {{kDown, 0, 0, true}, {kUp, 100, 100, false}, {kUp, 100, 0, false}}},
+        {"a homing cancelled and started again",
+         {{kDown, 0, 0, true}, {kUp, 100, 100, false}, {kFrames, 30, 70, false},
+          {kDown, 0, 70, true}, {kUp, 100, 0, false}, {kDown, 0, 0, true},
+          {kUp, 100, 100, false}}},
+    };
+    for (const Sequence& sequence : sequences) {
+        MakeScreen(8, 6);
+        Scatter();
+        int index = 0;
+        for (const Step& step : sequence.steps) {
+            if (step.event == kFrames) {
+                Frames(static_cast<int>(step.msBefore));
+            } else if (step.event == kDown) {
+                fake::platform.tick += step.msBefore;
+                OnLeftButtonDown();
+            } else {
+                fake::platform.tick += step.msBefore;
+                OnLeftButtonUp();
+            }
+            EXPECT_EQ(scene.homingFrames, step.homingFrames) << sequence.what << ", step " << index;
+            EXPECT_EQ(scene.buttonHeld, step.buttonHeld) << sequence.what << ", step " << index;
+            ++index;
+        }
+    }
 }
 
 TEST_F(Controller, LongPressGivesOneHomingFrameThenFreeFlight) {
@@ -59,7 +113,8 @@ TEST_F(Controller, LongPressGivesOneHomingFrameThenFreeFlight) {
     const Particle before = particles[10];
     Click(1500);
     Frame();
-    EXPECT_EQ(particles[10].x, (particles[10].homeX + 9 * before.x) / 10);  // a tenth of the way home
+    ASSERT_EQ(before.x, 502);  // home at column 2, too far off for the free frame to move it
+    EXPECT_EQ(particles[10].x, 452);  // a tenth of the way home: (2 + 9 * 502) / 10
     EXPECT_EQ(scene.homingFrames, 0);
     EXPECT_FALSE(scene.buttonHeld);
     EXPECT_EQ(fake::platform.quitRequests, 0);
@@ -117,45 +172,27 @@ TEST_F(Controller, AllHomeWithTheButtonHeldQuitsOneFrameLater) {
 
 TEST_F(Controller, CancelledHomingResumesWithTheVelocitiesAndAttractorFromBefore) {
     Scatter();
-    fake::platform.cursor = {2, 1};
-    Frames(5);
+    scene.attractorX = 50;
+    scene.attractorY = 40;
+    fake::platform.cursor = {2, 1};  // canvas row 5
+    Frames(5);  // x 45, 40, 36, 32, 29; y 36, 32, 29, 26, 23
     const std::vector<Particle> before = particles;
-    const int32_t ax = scene.attractorX, ay = scene.attractorY;
+    ASSERT_EQ(scene.attractorX, 29);
+    ASSERT_EQ(scene.attractorY, 23);
     OnKeyDown('K');
     fake::platform.cursor = {7, 5};  // homing frames do not read the pointer
     Frames(20);
     OnKeyDown('K');
     EXPECT_EQ(scene.homingFrames, 0);
-    EXPECT_EQ(scene.attractorX, ax);
-    EXPECT_EQ(scene.attractorY, ay);
+    EXPECT_EQ(scene.attractorX, 29);
+    EXPECT_EQ(scene.attractorY, 23);
     for (size_t i = 0; i < particles.size(); ++i) {
         EXPECT_EQ(particles[i].vx, before[i].vx);
         EXPECT_EQ(particles[i].vy, before[i].vy);
     }
-    Frame();
-    EXPECT_EQ(scene.attractorX, (7 + 9 * ax) / 10);
-}
-
-TEST_F(Controller, DoubleClickTogglesTwice) {
-    // The second press of a double click is not a button-down: only the releases count.
-    OnLeftButtonDown();
-    fake::platform.tick += 100;
-    OnLeftButtonUp();
-    EXPECT_EQ(scene.homingFrames, kHomingFrames);
-    fake::platform.tick += 100;
-    OnLeftButtonUp();
-    EXPECT_EQ(scene.homingFrames, 0);
-    EXPECT_FALSE(scene.buttonHeld);
-}
-
-TEST_F(Controller, RestartedHomingBeginsAgainAtAHundred) {
-    Scatter();
-    Click(100);
-    Frames(30);
-    Click(100);
-    EXPECT_EQ(scene.homingFrames, 0);
-    Click(100);
-    EXPECT_EQ(scene.homingFrames, kHomingFrames);
+    Frame();  // towards the pointer at (7, 5), canvas row 1
+    EXPECT_EQ(scene.attractorX, 26);  // (7 + 9 * 29) / 10
+    EXPECT_EQ(scene.attractorY, 20);  // (9 * 23 + 1) / 10
 }
 
 }  // namespace
