@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -606,12 +607,18 @@ TEST(SceneKernels, FadeMatchesTheReferenceForEveryByteValue) {
 }
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// Run on an emulated processor of a named model, the test is told which set
+// that model must get (VANTREL_EXPECTED_KERNELS); a set it cannot run would
+// die of an illegal instruction before it got here.
 TEST(SceneKernels, ProcessorWithAvx2RunsTheAvx2Kernels) {
     __builtin_cpu_init();
     const KernelList list = RunnableKernels();
     ASSERT_GE(list.count, 2u);
     EXPECT_STREQ(list.sets[0]->name, "reference");
     EXPECT_STREQ(list.sets[1]->name, "portable");
+    if (const char* expected = std::getenv("VANTREL_EXPECTED_KERNELS")) {
+        EXPECT_STREQ(ActiveKernels().name, expected);
+    }
     if (__builtin_cpu_supports("avx2")) {
         ASSERT_EQ(list.count, 3u);
         EXPECT_STREQ(ActiveKernels().name, "avx2");
