@@ -386,8 +386,8 @@ HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
     constexpr SIZE_T kLargest = SIZE_T{fake::kScreenCapacity} * 28;
     const bool had = (platform.failing & fake::kFailLocalAlloc) == 0 && bytes <= kLargest &&
                      windowSystem.fieldMemory == nullptr;
-    fake::Record("LocalAlloc(%s, %zu) = %s", flags == LMEM_ZEROINIT ? "LMEM_ZEROINIT" : "other",
-                 bytes, had ? "field" : "null");
+    fake::Record("LocalAlloc(%s, %llu) = %s", flags == LMEM_ZEROINIT ? "LMEM_ZEROINIT" : "other",
+                 static_cast<unsigned long long>(bytes), had ? "field" : "null");
     if (!had) return nullptr;
     void* memory = std::malloc(bytes == 0 ? 1 : bytes);
     std::memset(memory, (flags & LMEM_ZEROINIT) != 0 ? 0 : 0xA5, bytes);
