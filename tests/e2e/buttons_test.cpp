@@ -17,12 +17,19 @@ TEST_F(OnScreen, LongPressEndsInFreeFlightAndTheProgramRunsOn) {
     PressLeftButton(display);
     const auto pressed = std::chrono::steady_clock::now();
     // Held, the particles gather under the pointer: the rows run the right way
-    // up and the pointer is read where it is.
+    // up and the pointer is read where it is. A fast machine flies many frames
+    // before the press, and a cloud of the particles that went far then keeps
+    // crossing the rest of the screen for long: the point opposite the pointer
+    // is only less lit than under it, and in every shot for half a second, not
+    // in one a passing swarm could give.
+    int shotsInARow = 0;
     EXPECT_TRUE(WaitUntil(20s, [&] {
         const Picture shot = Shot();
-        return LitShare(shot, FlightX(), FlightY(), 20) > 0.5 &&
-               LitShare(shot, FlightX(), height - FlightY(), 20) < 0.1;
-    })) << "the particles did not gather under the pointer";
+        const bool gathered = LitShare(shot, FlightX(), FlightY(), 20) > 0.9 &&
+                              LitShare(shot, FlightX(), height - FlightY(), 20) < 0.75;
+        shotsInARow = gathered ? shotsInARow + 1 : 0;
+        return shotsInARow == 10;
+    }, 50ms)) << "the particles did not gather under the pointer";
     std::this_thread::sleep_until(pressed + kLongPress);
     ReleaseLeftButton(display);
     ExpectStillFlying(3s);
