@@ -12,6 +12,7 @@
 //   down, up        the left button
 //   key K           a key's virtual-key code (27 is Escape)
 //   frames N STEP   N frames, the clock STEP ms on before each
+//   show            the hash of the window as it stands, with no frame run
 // The script ends early when the run asks to quit; the last line is then "quit".
 #include <cinttypes>
 #include <cstdio>
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
                 RunFrame(WebWindowDC());
                 std::printf("%08" PRIx32 "\n", WebScreenHash());
             }
+        } else if (std::strcmp(command, "show") == 0 && none) {
+            std::printf("%08" PRIx32 "\n", WebScreenHash());
         } else {
             status = Fail(argv[1], line, "not a command this knows");
         }

@@ -156,7 +156,6 @@ function prepare() {
 }
 
 function start() {
-  hideMessage();
   prepare();
   $('panel').hidden = true;
   document.body.classList.add('running');
@@ -289,6 +288,7 @@ async function grabScreen() {
 }
 
 async function onCapture() {
+  hideMessage();
   const grab = await grabScreen();
   if (grab === null) {
     usePicture(null, 'the built-in picture');
@@ -300,6 +300,7 @@ async function onCapture() {
 }
 
 async function onFile() {
+  hideMessage();
   const file = $('file').files[0];
   $('file').value = '';
   if (!file) return;
@@ -316,6 +317,7 @@ async function onFile() {
 }
 
 async function onStart() {
+  hideMessage();
   await enterFullScreen();
   start();
 }
@@ -334,7 +336,7 @@ function canvasHash() {
 }
 
 // The commands of web/replay.cpp, with the same meaning; after each frame
-// onFrame is told. Stops early when the run asks to quit.
+// (and at each show) onFrame is told. Stops early when the run asks to quit.
 function runScript(text, onFrame, size = null) {
   let tick = 0;
   let opened = false;
@@ -374,6 +376,8 @@ function runScript(text, onFrame, size = null) {
         present();
         onFrame();
       }
+    } else if (command === 'show' && rest.length === 0) {
+      onFrame();
     } else {
       fail(`not a command this knows: ${lines[n].trim()}`);
     }
