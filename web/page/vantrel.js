@@ -49,6 +49,22 @@ async function loadCore(url) {
   return instance.exports;
 }
 
+// A module of one function that returns a v128: valid only where the browser
+// has wasm's 128-bit SIMD.
+const kSimdProbe = new Uint8Array([
+  0, 97, 115, 109, 1, 0, 0, 0,   // magic, version
+  1, 5, 1, 96, 0, 1, 123,        // types: () -> v128
+  3, 2, 1, 0,                    // one function of that type
+  10, 8, 1, 6, 0, 65, 0, 253, 15, 11,  // its body: i32.const 0, i8x16.splat, end
+]);
+
+// The SIMD build where the browser runs it; ?build=scalar asks for the other.
+function moduleUrl() {
+  const scalar = new URLSearchParams(location.search).get('build') === 'scalar' ||
+    typeof WebAssembly !== 'object' || !WebAssembly.validate(kSimdProbe);
+  return scalar ? 'vantrel-scalar.wasm' : 'vantrel.wasm';
+}
+
 function windowImage() {
   if (image === null || image.data.buffer !== memory.buffer) {
     const bytes = new Uint8ClampedArray(memory.buffer, core.vt_screen(), canvas.width * canvas.height * 4);
@@ -420,13 +436,13 @@ function fail(error) {
 }
 
 async function main() {
-  core = await loadCore('vantrel.wasm');
+  core = await loadCore(moduleUrl());
   window.vantrel = {
     state: () => ({
       running: run.running, frames: run.frames, ended: run.ended, width: canvas.width,
       height: canvas.height, homingFrames: core.vt_homing_frames(),
       attractor: { x: core.vt_attractor_x(), y: canvas.height - core.vt_attractor_y() },
-      picture: run.pictureName,
+      picture: run.pictureName, module: moduleUrl(),
     }),
     canvasHash,
     bench,

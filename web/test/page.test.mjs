@@ -236,12 +236,15 @@ describe('the page', () => {
 // canvas after every frame; the scripts cover free flight, the held pull with
 // a long press, and a homing cancelled and then run to its end.
 describe('deterministic frames', () => {
-  for (const name of ['free-flight', 'held-pull', 'homing-cancel']) {
-    pageTest(`${name}: the page's canvas hashes equal the native build's`, async (page) => {
-      await page.goto(`${address}?script=${name}`);
+  for (const [name, build] of ['free-flight', 'held-pull', 'homing-cancel']
+    .flatMap((script) => [[script, 'simd'], [script, 'scalar']])) {
+    pageTest(`${name}, ${build} module: the page's canvas hashes equal the native build's`, async (page) => {
+      await page.goto(`${address}?script=${name}&build=${build}`);
       await page.waitForFunction(() => ['script-done', 'failed'].includes(document.body.dataset.state));
       const result = await page.evaluate(() => window.vantrelScript);
       assert.ok(result, await page.locator('#message').textContent());
+      assert.equal(await page.evaluate(() => window.vantrel.state().module),
+        build === 'simd' ? 'vantrel.wasm' : 'vantrel-scalar.wasm');
       const web = [...result.hashes, ...(result.quit ? ['quit'] : [])];
       const native = execFileSync(replay, [join(site, 'scripts', `${name}.txt`)], { encoding: 'utf8' })
         .trim().split('\n');
