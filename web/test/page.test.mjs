@@ -112,6 +112,26 @@ describe('the page', () => {
     assert.deepEqual([s.width, s.height, s.running], [viewport.width, viewport.height, false]);
   });
 
+  // The run is the page's size in device pixels, up to 1920 x 1080 pixels'
+  // worth; the pointer is found in the run's pixels whatever the scale.
+  for (const [[width, height], scale, run] of [
+    [[640, 360], 1, [640, 360]],
+    [[640, 360], 2, [1280, 720]],
+    [[1280, 720], 2, [1920, 1080]],
+  ]) {
+    pageTest(`${width}x${height} at ${scale} device pixels a pixel runs at ${run.join('x')}`, async (page) => {
+      await openPage(page);
+      await startRun(page);
+      await page.mouse.move(width / 4, height / 4);
+      await framesAtLeast(page, 60);
+      const s = await state(page);
+      assert.deepEqual([s.width, s.height], run);
+      const want = { x: run[0] / 4, y: run[1] / 4 };
+      assert.ok(Math.abs(s.attractor.x - want.x) <= 9 && Math.abs(s.attractor.y - want.y) <= 9,
+        `attractor ${JSON.stringify(s.attractor)}, pointer ${JSON.stringify(want)}`);
+    }, { contextOptions: { viewport: { width, height }, deviceScaleFactor: scale } });
+  }
+
   pageTest('says what it needs when the browser has no WebAssembly', async (page) => {
     await page.goto(address);
     await page.waitForFunction(() => document.body.dataset.state === 'failed');
