@@ -138,18 +138,20 @@ describe('the page', () => {
     assert.match(await page.locator('#message').textContent(), /needs WebAssembly/);
   }, { initScript: () => { delete window.WebAssembly; } });
 
+  // Its screenshot after the free flight is the README's picture (docs/web.png).
   pageTest('the swarm follows the pointer, and the held pull gathers it under it', async (page) => {
     await openPage(page);
-    await page.mouse.move(500, 250);
+    await page.mouse.move(700, 300);
     await startRun(page);
-    await page.mouse.move(100, 80);
-    await framesAtLeast(page, 60);
+    await page.mouse.move(300, 200);
+    await framesAtLeast(page, 70);
+    await page.screenshot({ path: join(shots, 'web.png') });
     const free = await state(page);
     // The smoothing truncates, so the attractor may stop up to 9 pixels short.
-    assert.ok(Math.abs(free.attractor.x - 100) <= 9 && Math.abs(free.attractor.y - 80) <= 9,
+    assert.ok(Math.abs(free.attractor.x - 300) <= 9 && Math.abs(free.attractor.y - 200) <= 9,
       `the attractor trails the pointer: ${JSON.stringify(free.attractor)}`);
     // Held, the particles bunch up under the pointer and follow it when it moves.
-    for (const [x, y, far] of [[160, 120, [480, 240]], [480, 240, [160, 120]]]) {
+    for (const [x, y, far] of [[240, 180, [720, 360]], [720, 360, [240, 180]]]) {
       await page.mouse.move(x, y);
       await page.mouse.down();
       const since = (await state(page)).frames;
@@ -161,9 +163,8 @@ describe('the page', () => {
       // Held over a second, the release is a long press: one homing frame, then free flight.
       await page.waitForFunction(() => window.vantrel.state().homingFrames === 0);
     }
-    await page.screenshot({ path: join(shots, 'web.png') });
     assert.equal((await state(page)).running, true);
-  }, { contextOptions: { viewport: { width: 640, height: 360 } } });
+  }, { contextOptions: { viewport: { width: 960, height: 540 } } });
 
   // Each way of sending the particles home re-forms the picture exactly, and
   // the page then offers another run.
