@@ -200,6 +200,7 @@ function end(how) {
   run.running = false;
   run.ended = how;
   document.body.classList.remove('running');
+  hideMessage();
   if (how === 'escape') showPicture();
   if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
   $('title').textContent = how === 'home' ? 'The picture is back together' : 'Stopped';
