@@ -352,7 +352,7 @@ function canvasHash() {
   return fnv1a(bytes).toString(16).padStart(8, '0');
 }
 
-// The commands of web/replay.cpp, with the same meaning; after each frame
+// The commands of web/web_script.h, with the same meaning; after each frame
 // (and at each show) onFrame is told. Stops early when the run asks to quit.
 function runScript(text, onFrame, size = null) {
   let tick = 0;
@@ -369,6 +369,7 @@ function runScript(text, onFrame, size = null) {
       openRun(width, height, size === null);
       core.vt_load_demo();
       core.vt_start(0, 0);
+      present();
       opened = true;
     } else if (!opened) {
       fail('the script must start with size');
@@ -394,6 +395,7 @@ function runScript(text, onFrame, size = null) {
         onFrame();
       }
     } else if (command === 'show' && rest.length === 0) {
+      present();
       onFrame();
     } else {
       fail(`not a command this knows: ${lines[n].trim()}`);
