@@ -9,7 +9,8 @@
 // runs the same script natively and must print the same hashes.
 
 // Above this many pixels a run is made smaller and scaled up: 1920 x 1080 keeps
-// 30 frames a second on one core of a laptop (see scripts/web --bench).
+// over 30 frames a second on one core where it was measured (scripts/web
+// --bench), and twice the pixels would not.
 const kMaxRunPixels = 1920 * 1080;
 const kEscape = 27;
 const kAnyKey = 0x41;  // for a key the browser gives no code for
