@@ -10,7 +10,7 @@
 
 // Above this many pixels a run is made smaller and scaled up: 1920 x 1080 keeps
 // over 30 frames a second on one core where it was measured (scripts/web
-// --bench), and twice the pixels would not.
+// --bench), and the four times as many of a 4K screen would not.
 const kMaxRunPixels = 1920 * 1080;
 const kEscape = 27;
 const kAnyKey = 0x41;  // for a key the browser gives no code for
