@@ -1,0 +1,294 @@
+// The page in a real browser: Debian's Chromium, headless, driven by
+// playwright-core. Run by scripts/web --test, which builds the site and the
+// native twin first and says where they are:
+//   VANTREL_SITE            the static site to serve
+//   VANTREL_REPLAY          web_replay, the native build of the same frames
+//   VANTREL_CHROMIUM_PATH   the browser
+//   VANTREL_SHOTS           where screenshots go (failures/ for failed tests)
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+import { serve } from '../serve.mjs';
+
+const site = process.env.VANTREL_SITE;
+const replay = process.env.VANTREL_REPLAY;
+const shots = process.env.VANTREL_SHOTS;
+const viewport = { width: 640, height: 360 };
+
+let server;
+let browser;
+let address;
+
+before(async () => {
+  server = await serve(site);
+  address = `http://127.0.0.1:${server.address().port}/`;
+  // Playwright passes --no-sandbox itself when it runs as root.
+  browser = await chromium.launch({ executablePath: process.env.VANTREL_CHROMIUM_PATH });
+});
+
+after(async () => {
+  await browser?.close();
+  await new Promise((resolve) => (server ? server.close(resolve) : resolve()));
+});
+
+// The native build's hashes for a script's text, "quit" last when it quit.
+function nativeRun(script) {
+  const dir = mkdtempSync(join(tmpdir(), 'vantrel-web-'));
+  try {
+    writeFileSync(join(dir, 'script.txt'), script);
+    return execFileSync(replay, [join(dir, 'script.txt')], { encoding: 'utf8' }).trim().split('\n');
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// A test on a fresh page; when it fails, the page's last look is kept.
+function pageTest(name, body, { contextOptions = {}, initScript = null } = {}) {
+  test(name, async () => {
+    const context = await browser.newContext({ viewport, deviceScaleFactor: 1, ...contextOptions });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    if (initScript) await page.addInitScript(initScript);
+    try {
+      await body(page);
+      assert.deepEqual(errors, [], 'the page threw');
+    } catch (error) {
+      const dir = join(shots, 'failures');
+      mkdirSync(dir, { recursive: true });
+      await page.screenshot({ path: join(dir, `${name.replace(/[^a-z0-9]+/gi, '-')}.png`) }).catch(() => {});
+      throw error;
+    } finally {
+      await context.close();
+    }
+  });
+}
+
+async function openPage(page, query = '') {
+  await page.goto(address + query);
+  await page.waitForFunction(() => document.body.dataset.state);
+  const state = await page.evaluate(() => document.body.dataset.state);
+  assert.equal(state, 'ready', await page.locator('#message').textContent());
+}
+
+const state = (page) => page.evaluate(() => window.vantrel.state());
+const canvasHash = (page) => page.evaluate(() => window.vantrel.canvasHash());
+const framesAtLeast = (page, count) =>
+  page.waitForFunction((n) => window.vantrel.state().frames >= n, count);
+
+// The demo's desktop at the page's size, as the native build draws it.
+const pictureHash = () => nativeRun(`size ${viewport.width} ${viewport.height}\nshow\n`)[0];
+
+// The share of lit pixels (any channel over 40) in a square around (x, y).
+function litShare(page, x, y, radius) {
+  return page.evaluate(([cx, cy, r]) => {
+    const context = document.getElementById('screen').getContext('2d');
+    const { data } = context.getImageData(cx - r, cy - r, 2 * r, 2 * r);
+    let lit = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      if (data[i] > 40 || data[i + 1] > 40 || data[i + 2] > 40) ++lit;
+    }
+    return lit / (data.length / 4);
+  }, [x, y, radius]);
+}
+
+async function startRun(page) {
+  await page.click('#start');
+  await page.waitForFunction(() => window.vantrel.state().running);
+}
+
+describe('the page', () => {
+  pageTest('loads and shows the built-in picture with its choices', async (page) => {
+    await openPage(page);
+    assert.equal(await canvasHash(page), pictureHash());
+    assert.ok(await page.isVisible('#start'));
+    assert.ok(await page.isVisible('#capture'));
+    assert.equal(await page.isVisible('#message'), false);
+    const s = await state(page);
+    assert.deepEqual([s.width, s.height, s.running], [viewport.width, viewport.height, false]);
+  });
+
+  // The run is the page's size in device pixels, up to 1920 x 1080 pixels'
+  // worth; the pointer is found in the run's pixels whatever the scale.
+  for (const [[width, height], scale, run] of [
+    [[640, 360], 1, [640, 360]],
+    [[640, 360], 2, [1280, 720]],
+    [[1280, 720], 2, [1920, 1080]],
+  ]) {
+    pageTest(`${width}x${height} at ${scale} device pixels a pixel runs at ${run.join('x')}`, async (page) => {
+      await openPage(page);
+      await startRun(page);
+      await page.mouse.move(width / 4, height / 4);
+      await framesAtLeast(page, 60);
+      const s = await state(page);
+      assert.deepEqual([s.width, s.height], run);
+      const want = { x: run[0] / 4, y: run[1] / 4 };
+      assert.ok(Math.abs(s.attractor.x - want.x) <= 9 && Math.abs(s.attractor.y - want.y) <= 9,
+        `attractor ${JSON.stringify(s.attractor)}, pointer ${JSON.stringify(want)}`);
+    }, { contextOptions: { viewport: { width, height }, deviceScaleFactor: scale } });
+  }
+
+  pageTest('says what it needs when the browser has no WebAssembly', async (page) => {
+    await page.goto(address);
+    await page.waitForFunction(() => document.body.dataset.state === 'failed');
+    assert.match(await page.locator('#message').textContent(), /needs WebAssembly/);
+  }, { initScript: () => { delete window.WebAssembly; } });
+
+  // Its screenshot after the free flight is the README's picture (docs/web.png).
+  pageTest('the swarm follows the pointer, and the held pull gathers it under it', async (page) => {
+    await openPage(page);
+    await page.mouse.move(700, 300);
+    await startRun(page);
+    await page.mouse.move(300, 200);
+    await framesAtLeast(page, 70);
+    await page.screenshot({ path: join(shots, 'web.png') });
+    const free = await state(page);
+    // The smoothing truncates, so the attractor may stop up to 9 pixels short.
+    assert.ok(Math.abs(free.attractor.x - 300) <= 9 && Math.abs(free.attractor.y - 200) <= 9,
+      `the attractor trails the pointer: ${JSON.stringify(free.attractor)}`);
+    // Held, the particles bunch up under the pointer and follow it when it moves.
+    for (const [x, y, far] of [[240, 180, [720, 360]], [720, 360, [240, 180]]]) {
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      const since = (await state(page)).frames;
+      await framesAtLeast(page, since + 90);
+      const near = await litShare(page, x, y, 20);
+      const away = await litShare(page, far[0], far[1], 20);
+      assert.ok(near > 0.5 && near > 2 * away, `lit near (${x}, ${y}) ${near}, away ${away}`);
+      await page.mouse.up();
+      // Held over a second, the release is a long press: one homing frame, then free flight.
+      await page.waitForFunction(() => window.vantrel.state().homingFrames === 0);
+    }
+    assert.equal((await state(page)).running, true);
+  }, { contextOptions: { viewport: { width: 960, height: 540 } } });
+
+  // Each way of sending the particles home re-forms the picture exactly, and
+  // the page then offers another run.
+  for (const [how, sendHome, contextOptions] of [
+    ['a key', (page) => page.keyboard.press('a'), {}],
+    ['a short click', (page) => page.mouse.click(320, 180), {}],
+    ['a tap', (page) => page.touchscreen.tap(320, 180), { hasTouch: true }],
+  ]) {
+    pageTest(`${how} re-forms the picture exactly`, async (page) => {
+      await openPage(page);
+      const picture = await canvasHash(page);
+      await startRun(page);
+      await page.mouse.move(300, 100);
+      await framesAtLeast(page, 40);
+      assert.notEqual(await canvasHash(page), picture);
+      await sendHome(page);
+      await page.waitForFunction(() => window.vantrel.state().ended !== '');
+      assert.equal((await state(page)).ended, 'home');
+      assert.equal(await canvasHash(page), picture);
+      assert.match(await page.locator('#title').textContent(), /back together/);
+      assert.equal(await page.locator('#start').textContent(), 'Start again');
+      await startRun(page);
+    }, { contextOptions });
+  }
+
+  pageTest('Escape stops at once and shows the picture as it was', async (page) => {
+    await openPage(page);
+    const picture = await canvasHash(page);
+    await startRun(page);
+    await page.mouse.move(100, 300);
+    await framesAtLeast(page, 20);
+    await page.keyboard.press('Escape');
+    const stopped = await state(page);
+    assert.deepEqual([stopped.running, stopped.ended], [false, 'escape']);
+    // No frame runs after it, not even the homing the key would otherwise start.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    assert.equal((await state(page)).frames, stopped.frames);
+    assert.equal(await canvasHash(page), picture);
+    assert.ok(await page.isVisible('#panel'));
+  });
+
+  pageTest('a refused capture falls back to the built-in picture and says so', async (page) => {
+    await openPage(page);
+    await page.click('#capture');
+    await page.waitForFunction(() => window.vantrel.state().running);
+    assert.match(await page.locator('#message').textContent(), /refused.*built-in picture/);
+    assert.ok(await page.isVisible('#message'));
+    assert.equal((await state(page)).picture, 'the built-in picture');
+    await page.keyboard.press('Escape');
+    assert.equal(await canvasHash(page), pictureHash());
+  }, { initScript: () => {
+    navigator.mediaDevices.getDisplayMedia = () =>
+      Promise.reject(new DOMException('Permission denied', 'NotAllowedError'));
+  } });
+
+  // A grabbed screen and a chosen file each become the picture: Escape shows
+  // it whole, and here it is one colour.
+  for (const [what, choose, initScript, color] of [
+    ['a captured screen', (page) => page.click('#capture'), () => {
+      // A stream of a canvas painted one colour stands for the user's screen.
+      navigator.mediaDevices.getDisplayMedia = async () => {
+        const source = document.createElement('canvas');
+        source.width = 64;
+        source.height = 36;
+        const context = source.getContext('2d');
+        const stream = source.captureStream(30);
+        const paint = () => { context.fillStyle = 'rgb(20, 200, 90)'; context.fillRect(0, 0, 64, 36); };
+        paint();
+        setInterval(paint, 20);
+        return stream;
+      };
+    }, [20, 200, 90]],
+    ['a chosen picture', (page) => page.setInputFiles('#file', {
+      name: 'orange.bmp', mimeType: 'image/bmp', buffer: solidBmp(8, 8, [240, 130, 20]),
+    }), null, [240, 130, 20]],
+  ]) {
+    pageTest(`${what} becomes the picture`, async (page) => {
+      await openPage(page);
+      await choose(page);
+      await page.waitForFunction(() => window.vantrel.state().running);
+      await page.keyboard.press('Escape');
+      const pixel = await page.evaluate(() =>
+        [...document.getElementById('screen').getContext('2d').getImageData(320, 180, 1, 1).data]);
+      assert.deepEqual(pixel, [...color, 255]);
+    }, { initScript });
+  }
+});
+
+// The same scripted frames in the page and in the native build give the same
+// canvas after every frame; the scripts cover free flight, the held pull with
+// a long press, and a homing cancelled and then run to its end.
+describe('deterministic frames', () => {
+  for (const [name, build] of ['free-flight', 'held-pull', 'homing-cancel']
+    .flatMap((script) => [[script, 'simd'], [script, 'scalar']])) {
+    pageTest(`${name}, ${build} module: the page's canvas hashes equal the native build's`, async (page) => {
+      await page.goto(`${address}?script=${name}&build=${build}`);
+      await page.waitForFunction(() => ['script-done', 'failed'].includes(document.body.dataset.state));
+      const result = await page.evaluate(() => window.vantrelScript);
+      assert.ok(result, await page.locator('#message').textContent());
+      assert.equal(await page.evaluate(() => window.vantrel.state().module),
+        build === 'simd' ? 'vantrel.wasm' : 'vantrel-scalar.wasm');
+      const web = [...result.hashes, ...(result.quit ? ['quit'] : [])];
+      const native = execFileSync(replay, [join(site, 'scripts', `${name}.txt`)], { encoding: 'utf8' })
+        .trim().split('\n');
+      assert.ok(native.length > 100, `${native.length} frames`);
+      assert.deepEqual(web, native);
+    });
+  }
+});
+
+// A BMP of one colour: 24 bits a pixel, rows bottom-up, each padded to 4 bytes.
+function solidBmp(width, height, [r, g, b]) {
+  const rowBytes = Math.ceil(width * 3 / 4) * 4;
+  const buffer = Buffer.alloc(54 + rowBytes * height);
+  buffer.write('BM', 0, 'latin1');
+  buffer.writeUInt32LE(buffer.length, 2);
+  buffer.writeUInt32LE(54, 10);
+  buffer.writeUInt32LE(40, 14);
+  buffer.writeInt32LE(width, 18);
+  buffer.writeInt32LE(height, 22);
+  buffer.writeUInt16LE(1, 26);
+  buffer.writeUInt16LE(24, 28);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) buffer.set([b, g, r], 54 + y * rowBytes + x * 3);
+  }
+  return buffer;
+}

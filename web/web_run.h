@@ -1,0 +1,25 @@
+// A run of the effect on a page: the program's start-up over memory, with the
+// picture coming from the page (a screen grab or a file) or drawn here (the
+// demo's desktop). The page, and its native twin, then set the clock and the
+// pointer, pass on the input rules and call RunFrame(WebWindowDC()).
+#pragma once
+
+#include <cstdint>
+
+// Makes room for a run at this size: the window's picture, the canvas and the
+// field, all black and zero until a picture is loaded. False, with nothing
+// held, when the sizes are not positive or the memory cannot be had.
+bool OpenWebRun(int32_t width, int32_t height);
+
+// What the canvas starts from: the demo's desktop, or the RGBA picture the page
+// has put into webScreen (rows top-down, any alpha).
+void LoadDemoPicture();
+void LoadScreenPicture();
+
+// Builds the field from the canvas, starts the scene afresh with the attractor
+// at (attractorX, attractorY) (a canvas row, from the bottom), forgets the
+// pointer and the quit requests, and shows the picture on the window.
+void StartWebRun(int32_t attractorX, int32_t attractorY);
+
+// FNV-1a over the window's bytes, in memory order.
+uint32_t WebScreenHash();
