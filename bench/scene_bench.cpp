@@ -46,7 +46,7 @@
 #include <string>
 #include <vector>
 
-#include "kernels.h"
+#include "reference_kernels.h"
 
 namespace {
 
