@@ -19,8 +19,8 @@ constexpr int kHeldPerTurn = 30;  // frames of each turn with the button held
 // screen (a hand moves the pointer as far on any screen), at up to 24 pixels
 // a frame.
 constexpr int kEightFrames = 160;        // one figure
-constexpr double kEightHalfWidth = 560;  // pixels either side of the centre
-constexpr double kEightHalfHeight = 225;
+constexpr double kEightHalfWidth = 600;  // pixels either side of the centre
+constexpr double kEightHalfHeight = 280;
 constexpr double kTurn = 2 * 3.14159265358979;
 
 // A made-up desktop: a gradient, a few flat windows and some noise, so the
