@@ -1,22 +1,22 @@
 # Checks, with nm, two rules of the scene library that no compiler sees:
 #
-# - The AVX2 kernels' objects define no code that another file can link to.
+# - The objects built for AVX2 define no code that another file can link to.
 #   An inline function of a shared header or a library template, emitted
 #   there, is one the linker may keep for the whole program, AVX2 instructions
-#   and all; an optimised build usually inlines it away, so the file is also
-#   built unoptimised for this check. Nor does that file run anything at
-#   start-up, before the processor has been asked. It must define kAvx2Kernels,
-#   and only data beside it.
+#   and all; an optimised build usually inlines it away, so each file is also
+#   built unoptimised for this check. Nor does such a file run anything at
+#   start-up, before the processor has been asked. Each must define one table
+#   of functions, kAvx2Kernels or kAvx2MemoryFloors, and only data beside it.
 # - No object of the library takes the guard of a function-local static, which
 #   brings the runtime's threads and exceptions into the Windows program.
 #
-#   cmake -DNM=<nm> -DSCENE_LIBRARY=<library> [-DAVX2_OBJECT=<object>]
-#         [-DAVX2_OBJECT_O0=<object>] -P check_scene_symbols.cmake
+#   cmake -DNM=<nm> -DSCENE_LIBRARY=<library> [-DAVX2_OBJECTS=<object>|<object>...]
+#         -P check_scene_symbols.cmake
 cmake_minimum_required(VERSION 3.20)
 
 if(NOT NM OR NOT SCENE_LIBRARY)
   message(FATAL_ERROR "usage: cmake -DNM=<nm> -DSCENE_LIBRARY=<library> "
-                      "[-DAVX2_OBJECT=<object>] [-DAVX2_OBJECT_O0=<object>] -P ${CMAKE_CURRENT_LIST_FILE}")
+                      "[-DAVX2_OBJECTS=<object>|<object>...] -P ${CMAKE_CURRENT_LIST_FILE}")
 endif()
 
 # The lines nm prints for file, one per symbol: "<value> <type> <name>".
@@ -36,17 +36,18 @@ endfunction()
 
 set(faults "")
 
-foreach(object IN ITEMS ${AVX2_OBJECT} ${AVX2_OBJECT_O0})
+string(REPLACE "|" ";" avx2_objects "${AVX2_OBJECTS}")
+foreach(object IN LISTS avx2_objects)
   read_symbols("${object}" "--defined-only;--demangle" lines)
-  set(table_found FALSE)
+  set(tables 0)
   foreach(line IN LISTS lines)
     if(NOT line MATCHES "^[0-9a-fA-F]* ([A-Za-z?]) (.*)$")
       continue()
     endif()
     set(type "${CMAKE_MATCH_1}")
     set(name "${CMAKE_MATCH_2}")
-    if(name STREQUAL "kAvx2Kernels" AND type MATCHES "^[DRB]$")
-      set(table_found TRUE)
+    if(name MATCHES "^kAvx2(Kernels|MemoryFloors)$" AND type MATCHES "^[DRB]$")
+      math(EXPR tables "${tables} + 1")
     elseif(type MATCHES "^[TWi]$")
       # Lower-case t is code of this file alone; T, W (weak) and i (indirect)
       # are code that other files can be given.
@@ -55,8 +56,8 @@ foreach(object IN ITEMS ${AVX2_OBJECT} ${AVX2_OBJECT_O0})
       list(APPEND faults "${object} runs code at start-up: ${name}")
     endif()
   endforeach()
-  if(NOT table_found)
-    list(APPEND faults "${object} does not define the table kAvx2Kernels")
+  if(NOT tables EQUAL 1)
+    list(APPEND faults "${object} defines ${tables} tables, not one of kAvx2Kernels or kAvx2MemoryFloors")
   endif()
 endforeach()
 

@@ -37,12 +37,12 @@ bool ProcessorHasAvx2() {
 }
 
 struct Runnable {
-    const SceneKernels* sets[3];
+    const SceneKernels* sets[2];
     size_t count;
 };
 
 Runnable FindRunnable() {
-    Runnable r = {{&kReferenceKernels, &kPortableKernels, nullptr}, 2};
+    Runnable r = {{&kPortableKernels, nullptr}, 1};
 #if defined(VANTREL_HAVE_AVX2_KERNELS)
     if (ProcessorHasAvx2()) r.sets[r.count++] = &kAvx2Kernels;
 #endif

@@ -3,8 +3,8 @@
 // FadeCanvas, StepAttraction and StepHoming run the set of kernels chosen once,
 // on the first call, for the processor the program runs on. Every set gives
 // the same canvas, the same field and the same all-home answer as the
-// straightforward reference kernels, bit for bit, for every input: the tests
-// hold each set the processor can run to that.
+// straightforward reference kernels (reference_kernels.h), bit for bit, for
+// every input: the tests hold each set the processor can run to that.
 #pragma once
 
 #include <cstddef>
@@ -21,19 +21,11 @@ struct SceneKernels {
     bool (*stepHoming)(const ParticleField& field, const Canvas& canvas);
 };
 
-// The straightforward transcription of the rules, one particle and one byte at
-// a time: the oracle every other set is compared with, never chosen to run.
-void ReferenceFadeCanvas(const Canvas& canvas);
-void ReferenceStepAttraction(const ParticleField& field, const Canvas& canvas, int32_t attractorX,
-                             int32_t attractorY, bool held);
-bool ReferenceStepHoming(const ParticleField& field, const Canvas& canvas);
-extern const SceneKernels kReferenceKernels;
-
 // Plain C++ for any processor; the choice where AVX2 is missing.
 extern const SceneKernels kPortableKernels;
 
-// The kernels this processor can run, reference first, then portable, then
-// AVX2 where the build has it and the processor supports it.
+// The kernels this processor can run, portable first, then AVX2 where the
+// build has it and the processor supports it.
 struct KernelList {
     const SceneKernels* const* sets;
     size_t count;
@@ -42,3 +34,10 @@ KernelList RunnableKernels();
 
 // The set the public steps run, chosen on the first call and kept.
 const SceneKernels& ActiveKernels();
+
+// The fade of a whole pixel, four bytes at once: each shift is masked back to
+// its own byte, and the three terms of a byte add up to at most 221, so
+// nothing carries into the next byte. A byte of 0 gives 0 without a test.
+static inline uint32_t FadePixel(uint32_t v) {
+    return ((v >> 1) & 0x7F7F7F7Fu) + ((v >> 2) & 0x3F3F3F3Fu) + ((v >> 3) & 0x1F1F1F1Fu);
+}

@@ -8,16 +8,11 @@
 
 namespace {
 
-// The fade of four bytes at once: each shift is masked back to its own byte,
-// and the three terms of a byte add up to at most 221, so nothing carries into
-// the next byte. A byte of 0 gives 0 without a test.
+// Four bytes at once (FadePixel).
 void PortableFadeCanvas(const Canvas& canvas) {
     uint32_t* pixels = canvas.pixels;
     const size_t count = PixelCount(canvas);
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t v = pixels[i];
-        pixels[i] = ((v >> 1) & 0x7F7F7F7Fu) + ((v >> 2) & 0x3F3F3F3Fu) + ((v >> 3) & 0x1F1F1F1Fu);
-    }
+    for (size_t i = 0; i < count; ++i) pixels[i] = FadePixel(pixels[i]);
 }
 
 inline int32_t Clamp(int32_t v, int32_t limit) {
@@ -85,8 +80,8 @@ bool PortableStepHoming(const ParticleField& field, const Canvas& canvas) {
     size_t homeCount = 0;
     Particle* const end = field.particles + field.count;
     for (Particle* p = field.particles; p != end; ++p) {
-        int32_t nx = WrapAdd(p->homeX, WrapMul(9, p->x)) / 10;
-        int32_t ny = WrapAdd(p->homeY, WrapMul(9, p->y)) / 10;
+        int32_t nx = WrapAdd(p->homeX, WrapMul(kHomingKeep, p->x)) / kHomingParts;
+        int32_t ny = WrapAdd(p->homeY, WrapMul(kHomingKeep, p->y)) / kHomingParts;
         const bool stalled = nx == p->x && ny == p->y;
         const bool atHome = p->x == p->homeX && p->y == p->homeY;
         if (stalled || atHome) {

@@ -28,18 +28,37 @@ struct ParticleField {
     size_t count = 0;  // width * height of the canvas it was built from
 };
 
+// The rules of both steps, which every kernel set follows (kernels.h): all
+// values are 32-bit signed, wrapping as wrap_math.h says, and every division
+// truncates toward zero. Each particle is moved and drawn once, in index order.
+//
+// Attraction, towards (ax, ay):
+//   d = |ax - x| + |ay - y|, and d / kHeldDivisor while held;
+//   if d != 0: vx += kPullGain * (ax - x) / d, and the same for vy;
+//   x += vx / kVelocityScale, y += vy / kVelocityScale;
+//   only if (x, y) is now on the canvas: while held, inside the open square
+//   of half-width kHoldBoxRadius about the attractor, vx and vy are clamped
+//   to +-kHoldSpeedLimit; then the particle is drawn.
 constexpr int32_t kPullGain = 10;
 constexpr int32_t kHeldDivisor = 4;
 constexpr int32_t kHoldBoxRadius = 60;
 constexpr int32_t kHoldSpeedLimit = 100;
 constexpr int32_t kVelocityScale = 10;
 
+// Homing, kHomingKeep parts of the position to one part of home:
+//   nx = (homeX + kHomingKeep * x) / kHomingParts, and the same for ny;
+//   the particle counts as home, and nx, ny become homeX, homeY, when
+//   (nx, ny) = (x, y) or (x, y) = (homeX, homeY); x = nx, y = ny; it is drawn.
+//   Velocities are left as they are. All home: every particle counted.
+constexpr int32_t kHomingKeep = 9;
+constexpr int32_t kHomingParts = 10;
+
 // Puts every particle at rest on its home pixel, coloured as that pixel is now.
 // field.particles must hold PixelCount(canvas) particles; sets field.count.
 void BuildField(ParticleField& field, const Canvas& canvas);
 
 // Draws the particle at its position if that lies on the canvas.
-inline void PlotParticle(const Canvas& canvas, const Particle& particle) {
+static inline void PlotParticle(const Canvas& canvas, const Particle& particle) {
     if (IsOnCanvas(canvas, particle.x, particle.y)) {
         canvas.pixels[static_cast<size_t>(particle.y) * static_cast<size_t>(canvas.width) +
                       static_cast<size_t>(particle.x)] = static_cast<uint32_t>(particle.color);

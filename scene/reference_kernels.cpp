@@ -1,7 +1,8 @@
-// The reference kernels: the rules transcribed one byte and one particle at a
-// time. Kept as they are, as the oracle for the fast kernels and the baseline
-// of the benchmark.
-#include "kernels.h"
+// The reference kernels (reference_kernels.h): the rules stated in canvas.h
+// and particle_field.h, one byte and one particle at a time. Kept as they are,
+// as the oracle for the fast kernels and the baseline of the benchmark.
+#include "reference_kernels.h"
+
 #include "wrap_math.h"
 
 void ReferenceFadeCanvas(const Canvas& canvas) {
@@ -53,8 +54,8 @@ bool ReferenceStepHoming(const ParticleField& field, const Canvas& canvas) {
     size_t homeCount = 0;
     for (size_t i = 0; i < field.count; ++i) {
         Particle& p = field.particles[i];
-        int32_t nx = WrapAdd(p.homeX, WrapMul(9, p.x)) / 10;
-        int32_t ny = WrapAdd(p.homeY, WrapMul(9, p.y)) / 10;
+        int32_t nx = WrapAdd(p.homeX, WrapMul(kHomingKeep, p.x)) / kHomingParts;
+        int32_t ny = WrapAdd(p.homeY, WrapMul(kHomingKeep, p.y)) / kHomingParts;
         const bool stalled = nx == p.x && ny == p.y;
         const bool atHome = p.x == p.homeX && p.y == p.homeY;
         if (stalled || atHome) {

@@ -7,28 +7,31 @@
 // defined), and the one quotient that overflows, INT32_MIN / -1, is INT32_MIN.
 // Wherever the values stay in range these are the ordinary results. Every step
 // of the program uses these helpers and no other arithmetic on such values.
+//
+// They are static: each file gets its own copy, so the one built for AVX2
+// (kernels_avx2.cpp) can use them without lending its copy to any other file.
 #pragma once
 
 #include <cstdint>
 
-inline int32_t WrapAdd(int32_t a, int32_t b) {
+static inline int32_t WrapAdd(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
-inline int32_t WrapSub(int32_t a, int32_t b) {
+static inline int32_t WrapSub(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
-inline int32_t WrapMul(int32_t a, int32_t b) {
+static inline int32_t WrapMul(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
 // |INT32_MIN| wraps to INT32_MIN.
-inline int32_t WrapAbs(int32_t a) {
+static inline int32_t WrapAbs(int32_t a) {
     return a < 0 ? WrapSub(0, a) : a;
 }
 
 // Truncating division by a divisor that is not 0; INT32_MIN / -1 gives INT32_MIN.
-inline int32_t WrapDiv(int32_t a, int32_t b) {
+static inline int32_t WrapDiv(int32_t a, int32_t b) {
     return b == -1 ? WrapSub(0, a) : a / b;
 }

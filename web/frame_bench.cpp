@@ -117,8 +117,7 @@ int main(int argc, char** argv) {
     } kSizes[] = {{1280, 720}, {1920, 1080}};
     const KernelList list = RunnableKernels();
     for (const auto& size : kSizes) {
-        // The reference set is the tests' oracle, never run by the program.
-        for (size_t i = 1; i < list.count; ++i) {
+        for (size_t i = 0; i < list.count; ++i) {
             const std::string name = std::string("frames/") + list.sets[i]->name + "/" +
                                      std::to_string(size.width) + "x" + std::to_string(size.height);
             benchmark::RegisterBenchmark(name.c_str(), BM_Frames, list.sets[i], script.c_str(),

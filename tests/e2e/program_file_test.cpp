@@ -3,7 +3,6 @@
 // and imports from those only the functions it is known to call.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +26,8 @@ constexpr uintmax_t kMostBytes = 200 * 1024;
 // platform calls the program makes, and those the MinGW runtime's start-up
 // and exit code makes around WinMain. A new import fails the test until it is
 // added here on purpose; one that went away fails it until it is struck off.
+// A library that is not here, such as one Windows does not come with, fails
+// it with every function imported from it.
 const std::map<std::string, std::set<std::string>> kImports = {
     {"gdi32.dll",
      {"BitBlt", "CreateCompatibleDC", "CreateDIBSection", "DeleteDC", "SelectObject", "TextOutW",
@@ -121,19 +122,6 @@ protected:
 TEST_F(ProgramFile, IsA64BitWindowsGuiProgram) {
     EXPECT_EQ(pe.machine, kMachineX64);
     EXPECT_EQ(pe.subsystem, kWindowsGuiSubsystem);
-}
-
-TEST_F(ProgramFile, ImportsOnlySystemLibraries) {
-    const std::vector<std::string> system = {"kernel32.dll", "user32.dll", "gdi32.dll",
-                                             "msvcrt.dll",   "ucrtbase.dll", "advapi32.dll"};
-    ASSERT_FALSE(pe.imports.empty());
-    for (const PeImport& import : pe.imports) {
-        const std::string& library = import.library;
-        const std::string name = Lower(library);
-        const bool isSystem = std::find(system.begin(), system.end(), name) != system.end() ||
-                              name.rfind("api-ms-win-", 0) == 0;
-        EXPECT_TRUE(isSystem) << library << " is not a library Windows comes with";
-    }
 }
 
 TEST_F(ProgramFile, ImportsOnlyTheFunctionsItIsKnownToCall) {

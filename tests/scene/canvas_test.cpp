@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(EverySet, Plotting, ::testing::ValuesIn(RunnableSets())
 
 using Fading = KernelSet;
 
-// Every byte value the rule names, and what one fade makes of it.
+// The fade of canvas.h, byte by byte: the run a bright byte takes to black,
+// each value followed by what one fade makes of it.
 constexpr uint8_t kBrightFade[] = {255, 221, 192, 168, 147, 127, 109, 94, 81, 70, 60, 52, 45, 38,
                                    32,  28,  24,  21,  17,  14,  11,  8,  7,  4,  3,  1,  0};
 struct BytePair { uint8_t before, after; };

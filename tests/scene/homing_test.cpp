@@ -3,6 +3,7 @@
 // the top-right corner: they count as home in every pass and draw in black.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "kernel_suite.h"
@@ -38,11 +39,16 @@ TEST_P(Homing, FreshFieldIsAllHomeAndDrawsThePicture) {
 }
 
 TEST_P(Homing, OneParticleAwayKeepsAllHomeFalse) {
-    for (size_t spot : kCaseSpots) {
-        Spots w(spot, Homeward(50, 50, 1000, 50));
-        EXPECT_FALSE(Home(w.field, w.canvas)) << "spot " << spot;
-        w.Case().x = 50;
-        EXPECT_TRUE(Home(w.field, w.canvas)) << "spot " << spot;
+    // At every index of the field, two groups of eight lanes and a tail of
+    // three, away from home (50, 50) along either axis, on either side.
+    const std::pair<int32_t, int32_t> aways[] = {{1000, 50}, {-3, 50}, {50, 90}, {50, 10}};
+    for (size_t spot = 0; spot < kSpotCount; ++spot) {
+        for (auto [x, y] : aways) {
+            Spots w(spot, Homeward(50, 50, x, y));
+            EXPECT_FALSE(Home(w.field, w.canvas)) << "spot " << spot << " at " << x << "," << y;
+            w.Case() = Homeward(50, 50, 50, 50);
+            EXPECT_TRUE(Home(w.field, w.canvas)) << "spot " << spot << " back from " << x << "," << y;
+        }
     }
 }
 

@@ -27,7 +27,9 @@ std::string Describe(const Particle& p) {
 
 std::vector<const SceneKernels*> RunnableSets() {
     const KernelList list = RunnableKernels();
-    return std::vector<const SceneKernels*>(list.sets, list.sets + list.count);
+    std::vector<const SceneKernels*> sets = {&kReferenceKernels};
+    sets.insert(sets.end(), list.sets, list.sets + list.count);
+    return sets;
 }
 
 std::string SetName(const ::testing::TestParamInfo<const SceneKernels*>& info) {

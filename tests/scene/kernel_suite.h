@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "kernels.h"
+#include "reference_kernels.h"
 
-// The sets RunnableKernels() gives, for ::testing::ValuesIn, each test named
-// after its set.
+// The reference kernels and the sets RunnableKernels() gives, for
+// ::testing::ValuesIn, each test named after its set.
 std::vector<const SceneKernels*> RunnableSets();
 std::string SetName(const ::testing::TestParamInfo<const SceneKernels*>& info);
 void PrintTo(const SceneKernels* kernels, std::ostream* out);

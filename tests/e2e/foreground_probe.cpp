@@ -7,11 +7,12 @@
 // Two changes in one report happened somewhere between P and T. The first
 // line is written once the probe's own window has the foreground.
 // It ends by itself after two minutes, in case nobody ends it.
+#include <windows.h>
+
 #include <cstdio>
 #include <cstring>
-#include <cwchar>
 
-#include "shell.h"  // the window class's name, as the program registers it
+#include "vantrel_program.h"  // the names of vantrel's window, checked against the program's
 
 namespace {
 
@@ -29,13 +30,13 @@ const char* ForegroundName() {
     HWND foreground = GetForegroundWindow();
     if (foreground == nullptr) return "none";
     if (foreground == probeWindow) return "probe";
-    wchar_t className[64] = L"";
-    GetClassNameW(foreground, className, 64);
-    return std::wcscmp(className, kWindowClassName) == 0 ? "vantrel" : "other";
+    char className[64] = "";
+    GetClassNameA(foreground, className, 64);
+    return std::strcmp(className, kCoverClassName) == 0 ? "vantrel" : "other";
 }
 
 const char* CoverState() {
-    HWND cover = FindWindowW(kWindowClassName, nullptr);
+    HWND cover = FindWindowA(kCoverClassName, nullptr);
     if (cover == nullptr) return "absent";
     return IsWindowVisible(cover) ? "shown" : "hidden";
 }

@@ -5,12 +5,14 @@
 // or "absent" when there is no such window (exit code 1). Styles can be read
 // from another process's window; under Wine the class's cursor and brush
 // read as none from outside, so they are left out.
+#include <windows.h>
+
 #include <cstdio>
 
-#include "shell.h"  // the window class's name, as the program registers it
+#include "vantrel_program.h"  // the names of vantrel's window, checked against the program's
 
 int main() {
-    HWND cover = FindWindowW(kWindowClassName, nullptr);
+    HWND cover = FindWindowA(kCoverClassName, nullptr);
     if (cover == nullptr) {
         std::printf("absent\n");
         return 1;
