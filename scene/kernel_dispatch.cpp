@@ -14,12 +14,11 @@ extern const SceneKernels kAvx2Kernels;
 
 namespace {
 
+#if defined(VANTREL_HAVE_AVX2_KERNELS)
 // AVX2 is usable when the processor has it and the system saves the ymm
 // registers across task switches; both compilers' checks cover the two.
 bool ProcessorHasAvx2() {
-#if !defined(VANTREL_HAVE_AVX2_KERNELS)
-    return false;
-#elif defined(_MSC_VER)
+#if defined(_MSC_VER)
     int info[4];
     __cpuid(info, 0);
     if (info[0] < 7) return false;
@@ -35,6 +34,7 @@ bool ProcessorHasAvx2() {
     return false;
 #endif
 }
+#endif
 
 struct Runnable {
     const SceneKernels* sets[2];
