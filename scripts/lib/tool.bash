@@ -13,6 +13,9 @@
 
 child_pid=
 lock_fd=9
+# The script's own standard error, for the line an interrupt gives even when
+# it comes while the output goes to a log.
+exec {tool_stderr}>&2
 
 tool_cleanup() { :; }
 
@@ -49,7 +52,7 @@ stop_child() {
 # gives its exit status. The wait is what an interrupt cuts short.
 run_child() {
     local status=0
-    setsid "$@" {lock_fd}>&- &
+    setsid "$@" {lock_fd}>&- {tool_stderr}>&- &
     child_pid=$!
     wait "$child_pid" || status=$?
     child_pid=
@@ -70,7 +73,7 @@ tool_interrupted() {
     stop_child
     run_cleanup interrupted
     trap - EXIT
-    echo "$tool: interrupted (SIG$name); nothing it started is left running" >&2
+    echo "$tool: interrupted (SIG$name); nothing it started is left running" >&"$tool_stderr"
     # Dying of the signal tells a calling shell to stop too.
     trap - "$name"
     kill -s "$name" "$$"
