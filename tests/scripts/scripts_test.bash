@@ -68,6 +68,10 @@ wait_for() {
     done
 }
 
+# reached PATTERN PID: the stand-ins' calls show the pattern, or the process
+# has ended without it.
+reached() { grep -q "$1" "$FAKE_LOG" || ! running "$2"; }
+
 # A zip as CPack would leave it, too big for the small disk.
 fixture=$work/fixture
 mkdir -p "$fixture/zip"
@@ -209,14 +213,14 @@ new_clone twice
 export FAKE_BUILD_SECONDS=30
 start first "$clone/scripts/package" --out "$work/twice/dist"
 first=$started
-wait_for 20 grep -q "^sleep" "$FAKE_LOG" || true
+wait_for 20 reached "^sleep" "$first" || true
 status=0
 "$clone/scripts/package" --out "$work/twice/other" >"$work/second.out" 2>&1 || status=$?
 check "the second exits 2 at once, naming the first" \
     eval '[ "$status" -eq 2 ] && lines "$work/second.out" 1 &&
           has "$work/second.out" "another packaging is running in this folder (process $first)"'
 check "the first builds on" running "$first"
-kill -INT -- "-$first"
+kill -INT -- "-$first" 2>/dev/null || true
 finish "$first"
 check "Ctrl-C: exit 130, and one line that says it was interrupted" \
     eval '[ "$status" -eq 130 ] && lines "$work/first.out" 2 &&
@@ -230,7 +234,7 @@ echo "== two recordings in one clone"
 new_clone record
 start recording "$clone/scripts/run" --out "$work/record/demo.gif"
 first=$started
-wait_for 20 grep -q "^recorder" "$FAKE_LOG" || true
+wait_for 20 reached "^recorder" "$first" || true
 builds=$(grep -c "^cmake" "$FAKE_LOG" || true)
 status=0
 "$clone/scripts/run" --record >"$work/second.out" 2>&1 || status=$?
@@ -239,7 +243,7 @@ check "the second exits 2 at once, naming the first" \
           has "$work/second.out" "another recording is running in this folder (process $first)"'
 check "it starts no build" [ "$(grep -c "^cmake" "$FAKE_LOG")" -eq "$builds" ]
 check "the first records on" running "$first"
-kill -TERM -- "-$first"
+kill -TERM -- "-$first" 2>/dev/null || true
 finish "$first"
 
 echo "== Ctrl-C while the run command builds"
@@ -247,8 +251,8 @@ new_clone interrupt
 export FAKE_BUILD_SECONDS=30
 start interrupted "$clone/scripts/run" --record --out "$work/interrupt/demo.gif"
 run=$started
-wait_for 20 grep -q "^sleep" "$FAKE_LOG" || true
-kill -INT -- "-$run"
+wait_for 20 reached "^sleep" "$run" || true
+kill -INT -- "-$run" 2>/dev/null || true
 finish "$run"
 check "exit 130, and after the build's line one line that says it was interrupted" \
     eval '[ "$status" -eq 130 ] && lines "$work/interrupted.out" 2 &&
@@ -256,6 +260,17 @@ check "exit 130, and after the build's line one line that says it was interrupte
           lacks "$work/interrupted.out" failed && lacks "$work/interrupted.out" Interrupt'
 # shellcheck disable=SC2046
 check "the build is ended" wait_for 5 none_running $(fake_pids)
+# A signal to the script alone, as kill or a timeout sends it, ends its build too.
+: >"$FAKE_LOG"
+start terminated "$clone/scripts/run" --record --out "$work/interrupt/demo.gif"
+run=$started
+wait_for 20 reached "^sleep" "$run" || true
+kill -TERM "$run" 2>/dev/null || true
+finish "$run"
+check "SIGTERM to the script alone: exit 143, and one line that says so" \
+    eval '[ "$status" -eq 143 ] && has "$work/terminated.out" "run: interrupted (SIGTERM)"'
+# shellcheck disable=SC2046
+check "and the build is ended" wait_for 5 none_running $(fake_pids)
 
 echo "== Ctrl-C during the package test"
 new_clone test-package
@@ -263,10 +278,10 @@ export FAKE_BUILD_SECONDS=30
 mkdir -p "$work/test-package/tmp"
 start test-package env TMPDIR="$work/test-package/tmp" "$clone/scripts/test-package"
 test=$started
-wait_for 20 grep -q "^sleep" "$FAKE_LOG" || true
+wait_for 20 reached "^sleep" "$test" || true
 check "its temporary folder is there while it runs" \
     [ -n "$(ls -A "$work/test-package/tmp")" ]
-kill -INT -- "-$test"
+kill -INT -- "-$test" 2>/dev/null || true
 finish "$test"
 check "exit 130, with a line that says it was interrupted" \
     eval '[ "$status" -eq 130 ] && has "$work/test-package.out" "test-package: interrupted (SIGINT)"'
