@@ -293,19 +293,32 @@ check "the packaging it ran is ended" wait_for 5 none_running $(fake_pids)
 echo "== a read-only clone"
 new_clone read-only
 readonly_at=$work/read-only/mount
+writable=yes
 if small_disk "$readonly_at" 1m; then
     cp -r "$clone" "$readonly_at/"
     mount -o remount,ro "$readonly_at"
+    writable=no
+elif [ "$(id -u)" -ne 0 ]; then
+    # Not root, the permissions are enough.
+    cp -r "$clone" "$readonly_at/"
+    chmod -R a-w "$readonly_at"
+    writable=no
+fi
+if [ "$writable" = no ]; then
     for command in "run --record" "package"; do
         status=0
         # shellcheck disable=SC2086
         "$readonly_at/clone/scripts/"$command >"$work/read-only.out" 2>&1 || status=$?
         check "$command: exit 1, one line that says the build folder cannot be written" \
             eval '[ "$status" -eq 1 ] && lines "$work/read-only.out" 1 &&
-                  has "$work/read-only.out" "cannot write in $readonly_at/clone/build (Read-only file system)"'
+                  has "$work/read-only.out" "cannot write in $readonly_at/clone/build (" &&
+                  { has "$work/read-only.out" "(Read-only file system)" ||
+                    has "$work/read-only.out" "(Permission denied)"; }'
     done
+    # So that the folder can be removed.
+    chmod -R u+w "$readonly_at" 2>/dev/null || true
 else
-    skip "a read-only clone is a read-only tmpfs, which only root can mount"
+    skip "a read-only clone, as root, is a read-only tmpfs, which this root cannot mount"
 fi
 
 echo
