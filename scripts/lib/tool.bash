@@ -123,7 +123,8 @@ hold_lock() {
             [ -n "$holder" ] && break
             sleep 0.1
         done
-        echo "$tool: another ${held_for:-$what} is running in this folder (process ${holder:-unknown})" >&2
+        echo "$tool: another ${held_for:-$what} is running in this folder" \
+             "(process ${holder:-unknown})" >&2
         exit 2
     fi
     printf '%s %s\n' "$$" "$what" >"$file"

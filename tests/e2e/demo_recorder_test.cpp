@@ -310,10 +310,9 @@ TEST(DemoRecorder, StoppedBySignalItLeavesNothingRunningAndNoFilesBehind) {
             EXPECT_EQ(RunProcess(RecorderCommand(dir + "/second.gif"), secondOptions, 20s),
                       std::optional<int>(2))
                 << Slurp(secondLog);
-            EXPECT_NE(Slurp(secondLog).find("another recording is running in this folder (process " +
-                                            std::to_string(recorder.pid) + ")"),
-                      std::string::npos)
-                << Slurp(secondLog);
+            const std::string says = "another recording is running in this folder (process " +
+                                     std::to_string(recorder.pid) + ")";
+            EXPECT_NE(Slurp(secondLog).find(says), std::string::npos) << Slurp(secondLog);
             EXPECT_FALSE(HasExited(recorder)) << Slurp(log);
             EXPECT_TRUE(XvfbRunning(xvfb)) << "the second recording ended the first's X server";
             EXPECT_FALSE(std::filesystem::exists(dir + "/second.gif.part"));
@@ -367,7 +366,9 @@ std::vector<GrabbedFrame> NoiseFrames(const std::string& framesDir) {
     for (int i = 0; i < 6; ++i) {
         if (i != 2) {
             picture.pixels.clear();
-            for (int p = 0; p < kGifWidth * kGifHeight; ++p) picture.pixels.push_back(static_cast<uint32_t>(random()));
+            for (int p = 0; p < kGifWidth * kGifHeight; ++p) {
+                picture.pixels.push_back(static_cast<uint32_t>(random()));
+            }
         }
         const std::string path = framesDir + "/frame_" + std::to_string(i) + ".ppm";
         EXPECT_TRUE(SavePicture(picture, path));

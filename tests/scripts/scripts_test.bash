@@ -97,7 +97,8 @@ new_clone() {
 echo "cmake $$ $*" >>"$FAKE_LOG"
 case "$*" in
     *"--workflow --preset package"*)
-        mkdir -p build/package/cpack && cp "$FAKE_ZIP" build/package/cpack/vantrel-1.0.0-win64.zip ;;
+        mkdir -p build/package/cpack &&
+            cp "$FAKE_ZIP" build/package/cpack/vantrel-1.0.0-win64.zip ;;
     *"--build --preset recorder"*)
         mkdir -p build/recorder/tools && cp "$FAKE_RECORDER" build/recorder/tools/demo_recorder ;;
 esac
@@ -164,7 +165,8 @@ check "the older release is left as it was" \
 check "SHA256SUMS keeps the lines of the other files, in their order" \
     [ "$(head -n 2 "$out/SHA256SUMS")" = "$before" ]
 check "SHA256SUMS verifies, the new zip's line with the others" \
-    bash -c 'cd "$1" && sha256sum -c --strict --quiet SHA256SUMS && grep -q " vantrel-1.0.0-win64.zip$" SHA256SUMS' \
+    bash -c 'cd "$1" && sha256sum -c --strict --quiet SHA256SUMS &&
+             grep -q " vantrel-1.0.0-win64.zip$" SHA256SUMS' \
     sums "$out"
 "$clone/scripts/package" --out "$out" >"$work/keep-again.out" 2>&1 || true
 check "made again, the zip's line is replaced, not added" lines "$out/SHA256SUMS" 3
@@ -199,7 +201,8 @@ if small_disk "$out" 16k; then
     "$clone/scripts/package" --out "$out" >"$work/full.out" 2>&1 || status=$?
     check "exit 1, with a line that says the disk is full" \
         eval '[ "$status" -eq 1 ] &&
-              has "$work/full.out" "package: cannot write $out/vantrel-1.0.0-win64.zip: No space left on device"'
+              has "$work/full.out" "package: cannot write $out/vantrel-1.0.0-win64.zip:" &&
+              has "$work/full.out" ": No space left on device"'
     check "the previous zip and SHA256SUMS are left whole" \
         eval '[ "$(cat "$out/vantrel-1.0.0-win64.zip")" = "the previous zip" ] &&
               [ "$(cat "$out/SHA256SUMS")" = "0000  vantrel-1.0.0-win64.zip" ]'
@@ -284,7 +287,8 @@ check "its temporary folder is there while it runs" \
 kill -INT -- "-$test" 2>/dev/null || true
 finish "$test"
 check "exit 130, with a line that says it was interrupted" \
-    eval '[ "$status" -eq 130 ] && has "$work/test-package.out" "test-package: interrupted (SIGINT)"'
+    eval '[ "$status" -eq 130 ] &&
+          has "$work/test-package.out" "test-package: interrupted (SIGINT)"'
 check "its temporary files are removed, and no kept logs are named" \
     eval '[ -z "$(ls -A "$work/test-package/tmp")" ] && lacks "$work/test-package.out" "kept"'
 # shellcheck disable=SC2046
