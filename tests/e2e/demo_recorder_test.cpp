@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,12 +17,16 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <sstream>
 
 #include "demo.h"
 #include "processes.h"
 #include "session.h"
+#include "vantrel_program.h"
 #include "waiting.h"
+#include "wine.h"
+#include "x_screen.h"
 
 namespace {
 
@@ -55,9 +61,9 @@ std::string FreshTestDir(const std::string& name) {
     return dir;
 }
 
-// Processes of the working folder's Wine prefix, found by their environment.
-std::vector<pid_t> WineProcessesLeft() {
-    const std::string mark = "WINEPREFIX=" + kWorkDir + "/wineprefix";
+// Processes of a Wine prefix, the working folder's by default, found by their environment.
+std::vector<pid_t> WineProcessesLeft(const std::string& prefix = kWorkDir + "/wineprefix") {
+    const std::string mark = "WINEPREFIX=" + prefix;
     std::vector<pid_t> left;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
@@ -234,6 +240,7 @@ TEST(DemoRecorder, BadOptionsAreRefusedAtOnceByTheRecorderAndByTheRunCommand) {
         {"--out", aFile + "/demo.gif", "cannot make the folder " + aFile},
         {"--out", "/proc/demo.gif", "cannot write in /proc"},
         {"--out", dir, "is a folder"},
+        {"--out", "", "--out needs the GIF's file name"},
         {"--bogus", "1", "unknown option '--bogus'"},
     };
     const std::string workDir = dir + "/never";
@@ -241,7 +248,7 @@ TEST(DemoRecorder, BadOptionsAreRefusedAtOnceByTheRecorderAndByTheRunCommand) {
     // soon fails in another way than a refusal.
     const std::string tools = dir + "/bin";
     std::filesystem::create_directories(tools);
-    for (const char* tool : {"bash", "sed", "dirname", "mkdir", "rm"}) {
+    for (const char* tool : {"bash", "sed", "dirname", "mkdir", "mktemp", "rm"}) {
         std::filesystem::create_symlink(std::string("/bin/") + tool, tools + "/" + tool);
     }
     for (const Case& c : cases) {
@@ -294,6 +301,22 @@ TEST(DemoRecorder, StoppedBySignalItLeavesNothingRunningAndNoFilesBehind) {
             return Slurp(log).find("demo: " + c.stage) != std::string::npos || HasExited(recorder);
         });
         const pid_t xvfb = RecordersXvfb();
+        if (c.signal == SIGTERM) {
+            // A second recording in the same folder goes at once, and leaves the first be.
+            const std::string secondLog = dir + "/second.log";
+            std::filesystem::remove(secondLog);
+            ProcessOptions secondOptions;
+            secondOptions.logPath = secondLog;
+            EXPECT_EQ(RunProcess(RecorderCommand(dir + "/second.gif"), secondOptions, 20s),
+                      std::optional<int>(2))
+                << Slurp(secondLog);
+            const std::string says = "another recording is running in this folder (process " +
+                                     std::to_string(recorder.pid) + ")";
+            EXPECT_NE(Slurp(secondLog).find(says), std::string::npos) << Slurp(secondLog);
+            EXPECT_FALSE(HasExited(recorder)) << Slurp(log);
+            EXPECT_TRUE(XvfbRunning(xvfb)) << "the second recording ended the first's X server";
+            EXPECT_FALSE(std::filesystem::exists(dir + "/second.gif.part"));
+        }
         kill(recorder.pid, c.signal);
         EXPECT_TRUE(reached && xvfb > 0) << "at " << c.stage << ": " << Slurp(log);
         EXPECT_EQ(WaitForExit(recorder, 60s), std::optional<int>(128 + c.signal))
@@ -331,6 +354,114 @@ TEST(DemoRecorder, OutputPipeClosedItLeavesNothingRunning) {
     ExpectNothingLeft(gifPath, xvfb);
     EXPECT_FALSE(std::filesystem::exists(gifPath));
     StopSession(kWorkDir);
+}
+
+// Noise frames, which a GIF cannot squeeze much, saved as grabs are; the
+// third repeats the second, as a still screen does.
+std::vector<GrabbedFrame> NoiseFrames(const std::string& framesDir) {
+    std::filesystem::create_directories(framesDir);
+    std::mt19937 random(7);
+    std::vector<GrabbedFrame> frames;
+    Picture picture{kGifWidth, kGifHeight, {}};
+    for (int i = 0; i < 6; ++i) {
+        if (i != 2) {
+            picture.pixels.clear();
+            for (int p = 0; p < kGifWidth * kGifHeight; ++p) {
+                picture.pixels.push_back(static_cast<uint32_t>(random()));
+            }
+        }
+        const std::string path = framesDir + "/frame_" + std::to_string(i) + ".ppm";
+        EXPECT_TRUE(SavePicture(picture, path));
+        frames.push_back({path, std::chrono::milliseconds(100 * i), 0ms, false});
+    }
+    return frames;
+}
+
+// A small tmpfs, mounted for one test, as a disk that is nearly full.
+struct SmallDisk {
+    std::string path;
+    bool mounted = false;
+    explicit SmallDisk(const std::string& at, const std::string& size) : path(at) {
+        std::filesystem::create_directories(path);
+        ProcessOptions options;
+        options.logPath = path + ".log";
+        mounted = geteuid() == 0 &&
+                  RunProcess({"/bin/mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", path},
+                             options, 20s) == 0;
+    }
+    ~SmallDisk() {
+        ProcessOptions options;
+        options.logPath = path + ".log";
+        if (mounted) RunProcess({"/bin/umount", path}, options, 20s);
+    }
+};
+
+// gifsicle says nothing and exits 0 when the disk fills under its write: the
+// recorder reads the GIF back, fails, and leaves the GIF that was there.
+TEST(DemoRecorder, GifThatDoesNotFitOnTheDiskFailsAndLeavesTheOldOne) {
+    const std::string dir = FreshTestDir("full-disk");
+    const std::string roomy = dir + "/roomy.gif";
+    std::string error;
+    ASSERT_TRUE(MakeGif(NoiseFrames(dir + "/frames"), roomy, dir + "/gif.log", error)) << error;
+    constexpr size_t kDiskBytes = 64 * 1024;
+    ASSERT_GT(std::filesystem::file_size(roomy), 2 * kDiskBytes) << "the GIF would fit the disk";
+
+    SmallDisk disk(dir + "/disk", std::to_string(kDiskBytes / 1024) + "k");
+    if (!disk.mounted) {
+        GTEST_SKIP() << "a full disk is a small tmpfs, which only root can mount; see "
+                     << disk.path << ".log";
+    }
+    const std::string gifPath = disk.path + "/demo.gif", before = "GIF89a, the one made before";
+    std::ofstream(gifPath) << before;
+    EXPECT_EQ(CheckGifPath(gifPath), "") << "the nearly full disk takes a new file";
+    error.clear();
+    EXPECT_FALSE(MakeGif(NoiseFrames(dir + "/frames"), gifPath, dir + "/gif.log", error));
+    EXPECT_NE(error.find("cannot write " + gifPath + ": "), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_EQ(Slurp(gifPath), before);
+    EXPECT_FALSE(std::filesystem::exists(gifPath + ".part"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/frames"));
+}
+
+// Under Wine vantrel takes no notice of Ctrl-C itself: the run command, on a
+// display, ends it and the Wine server of its prefix, and says so.
+TEST(DemoRecorder, RunCommandOnADisplayEndsVantrelAtCtrlC) {
+    const std::string dir = FreshTestDir("run-on-display");
+    std::optional<XServer> screen = StartXvfb(kScreenWidth, kScreenHeight, dir + "/xvfb.log", 60s);
+    ASSERT_TRUE(screen) << Slurp(dir + "/xvfb.log");
+    struct EndAtTheEnd {
+        Child& child;
+        ~EndAtTheEnd() { EndChild(child); }
+    } endScreen{screen->process};
+    const std::string prefix =
+        std::filesystem::path(VANTREL_RUN_SCRIPT).parent_path().parent_path().string() +
+        "/build/wine-run";
+    const std::string log = dir + "/run.log";
+    ProcessOptions options;
+    options.logPath = log;
+    options.environment = {"DISPLAY=" + screen->display};
+    options.detached = true;  // a process group of its own, as a terminal gives a command
+    Child run = StartProcess({"/bin/bash", VANTREL_RUN_SCRIPT}, options);
+    ASSERT_GT(run.pid, 0);
+    XDisplay* display = OpenDisplay(screen->display);
+    ASSERT_NE(display, nullptr);
+    const bool up = WaitUntil(180s, [&] {
+        return FindViewableWindow(display, kCoverTitle).has_value() || HasExited(run);
+    });
+    CloseDisplay(display);
+    EXPECT_TRUE(up && !HasExited(run)) << Slurp(log);
+
+    kill(-run.pid, SIGINT);  // Ctrl-C: the whole process group
+    EXPECT_EQ(WaitForExit(run, 20s), std::optional<int>(128 + SIGINT)) << Slurp(log);
+    EndChild(run);
+    kill(-run.pid, SIGKILL);  // whatever of the group a failed run left
+    EXPECT_NE(Slurp(log).find("run: interrupted (SIGINT)"), std::string::npos) << Slurp(log);
+    EXPECT_TRUE(WaitUntil(10s, [&] { return WineProcessesLeft(prefix).empty(); }))
+        << WineProcessesLeft(prefix).size() << " Wine processes of " << prefix << " still run";
+    ProcessOptions wine;
+    wine.logPath = dir + "/wineserver.log";
+    wine.environment = {"WINEPREFIX=" + prefix};
+    RunProcess({kWineServer, "-k"}, wine, 20s);  // what a failed run left
 }
 
 }  // namespace

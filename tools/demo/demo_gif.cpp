@@ -1,11 +1,15 @@
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <thread>
 
 #include "demo.h"
@@ -91,6 +95,76 @@ std::vector<int> Delays(const std::vector<GrabbedFrame>& frames) {
 
 std::string Unfinished(const std::string& gifPath) { return gifPath + ".part"; }
 
+struct GifLength {
+    size_t images = 0;
+    int centiseconds = 0;  // the delays added up
+};
+
+// A whole GIF file walked block by block to its trailer; nothing when it is
+// cut short or holds anything after the trailer. gifsicle exits 0 when its
+// write fails, and its --info counts the images of a file it could only half
+// write, so the file itself is read.
+std::optional<GifLength> MeasureGif(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    size_t at = 0;
+    const auto byte = [&](size_t i) -> unsigned {
+        return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u;
+    };
+    // A colour table of 2^(n+1) entries follows when the flags' top bit is set.
+    const auto skipColorTable = [&](unsigned flags) {
+        if (flags & 0x80) at += 3u << ((flags & 7) + 1);
+    };
+    const auto skipSubBlocks = [&] {
+        while (at < bytes.size() && byte(at) != 0) at += 1u + byte(at);
+        ++at;  // the empty block that ends them
+    };
+    if (bytes.size() < 13 ||
+        (bytes.compare(0, 6, "GIF87a") != 0 && bytes.compare(0, 6, "GIF89a") != 0)) {
+        return std::nullopt;
+    }
+    at = 13;
+    skipColorTable(byte(10));
+    GifLength length;
+    while (at < bytes.size()) {
+        const unsigned introducer = byte(at++);
+        if (introducer == 0x3b) {
+            if (at == bytes.size()) return length;
+            return std::nullopt;
+        }
+        if (introducer == 0x21) {  // an extension: its label, then its data
+            // A graphic control block: its size (4), flags, then the delay.
+            if (byte(at) == 0xf9 && byte(at + 1) == 4) {
+                length.centiseconds += static_cast<int>(byte(at + 3) | byte(at + 4) << 8);
+            }
+            ++at;
+            skipSubBlocks();
+        } else if (introducer == 0x2c) {  // an image: its place and size, then its pixels
+            if (at + 9 > bytes.size()) return std::nullopt;
+            const unsigned flags = byte(at + 8);
+            at += 9;
+            skipColorTable(flags);
+            ++at;  // the smallest code size of its compression
+            skipSubBlocks();
+            ++length.images;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// Why a GIF came out short: the disk, most often.
+std::string ShortGifReason(const std::string& gifPath) {
+    struct statvfs disk {};
+    const std::string folder = std::filesystem::path(gifPath).parent_path().string();
+    if (statvfs(folder.c_str(), &disk) == 0 &&
+        static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < 1024 * 1024) {
+        return "no space left on the disk";
+    }
+    return "the file gifsicle wrote is cut short";
+}
+
 bool MakeGifFromFrames(const std::vector<GrabbedFrame>& frames, const std::string& gifPath,
                        const std::string& logPath, std::string& error) {
     if (frames.size() < 3) {
@@ -127,6 +201,18 @@ bool MakeGifFromFrames(const std::vector<GrabbedFrame>& frames, const std::strin
                                    : "gifsicle could not make the GIF; see " + logPath;
         return false;
     }
+    // gifsicle folds a frame that changes nothing into the one before, with
+    // its time: the times add up to the show's, image for image or not.
+    int showCentiseconds = 0;
+    for (int delay : delays) showCentiseconds += delay;
+    const std::optional<GifLength> written = MeasureGif(Unfinished(gifPath));
+    if (!written || written->centiseconds != showCentiseconds || written->images < 3) {
+        error = "cannot write " + gifPath + ": " +
+                (written ? "it shows " + std::to_string(written->centiseconds) + " of the " +
+                               std::to_string(showCentiseconds) + " hundredths of a second"
+                         : ShortGifReason(gifPath));
+        return false;
+    }
     std::error_code renamed;
     std::filesystem::rename(Unfinished(gifPath), gifPath, renamed);
     if (renamed) {
@@ -142,7 +228,8 @@ std::string CheckGifPath(const std::string& gifPath) {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::path path(gifPath);
-    if (gifPath.empty() || !path.has_filename() || fs::is_directory(path, error)) {
+    if (gifPath.empty()) return "--out needs the GIF's file name";
+    if (!path.has_filename() || fs::is_directory(path, error)) {
         return "'" + gifPath + "' is a folder; --out wants the GIF's file name";
     }
     if (fs::exists(fs::symlink_status(path, error)) && !fs::is_regular_file(path, error)) {

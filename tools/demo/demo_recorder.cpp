@@ -3,7 +3,10 @@
 // interrupted (Ctrl-C, SIGTERM, SIGHUP, a closed pipe) or failing, it ends the
 // X server and the Wine processes it started and leaves no frame or partial
 // GIF behind. Prints a line at every stage and the GIF's path at the end.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
@@ -63,6 +66,30 @@ bool ParseSize(std::string_view text, int& width, int& height) {
            ParseNumber(text.substr(x + 1), kSmallestDemoSide, kLargestDemoSide, height);
 }
 
+// One recording at a time in a folder: a second would end the first's X
+// server and Wine as it starts its own. The lock lasts as long as the process;
+// the lock file names the process that holds it. Empty when this one holds it.
+std::string LockFolder(const std::string& dir) {
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    const std::string path = dir + "/lock";
+    const int file = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (file < 0) return "cannot write in " + dir + ": " + std::strerror(errno);
+    if (flock(file, LOCK_EX | LOCK_NB) != 0) {
+        char holder[32] = {};
+        const ssize_t got = pread(file, holder, sizeof holder - 1, 0);
+        const std::string pid = got > 0 ? std::string(holder, strcspn(holder, " \n")) : "unknown";
+        close(file);
+        return "another recording is running in this folder (process " + pid + ")";
+    }
+    const std::string line = std::to_string(getpid()) + " recording\n";
+    if (ftruncate(file, 0) != 0 ||
+        pwrite(file, line.data(), line.size(), 0) != static_cast<ssize_t>(line.size())) {
+        return "cannot write in " + dir + ": " + std::strerror(errno);
+    }
+    return {};  // the descriptor stays open, and the lock held, until the end
+}
+
 std::string Absolute(const std::string& path) {
     std::error_code ignored;
     return std::filesystem::absolute(path, ignored).lexically_normal().string();
@@ -85,6 +112,10 @@ int main(int argc, char** argv) {
         }
         if (i + 1 == argc) return Refuse(option + " needs a value");
         const std::string value = argv[++i];
+        if (value.empty()) {
+            return Refuse(option == "--out" ? "--out needs the GIF's file name"
+                                            : option + " needs a value");
+        }
         if (option == "--exe") settings.exePath = Absolute(value);
         if (option == "--dir") settings.dir = Absolute(value);
         if (option == "--out") gifPath = value.empty() ? value : Absolute(value);
@@ -107,6 +138,10 @@ int main(int argc, char** argv) {
         return Refuse("there is no program at " + settings.exePath);
     }
     if (const std::string why = CheckGifPath(gifPath); !why.empty()) return Refuse(why);
+    if (const std::string why = LockFolder(settings.dir); !why.empty()) {
+        std::fprintf(stderr, "demo_recorder: %s\n", why.c_str());
+        return 2;
+    }
 
     // Interrupted, the recorder still ends the X server and Wine it started,
     // then dies of the same signal, as its caller expects.

@@ -86,5 +86,7 @@ bool SavePicture(const Picture& picture, const std::string& path) {
                                       static_cast<unsigned char>(pixel)};
         std::fwrite(rgb, 1, 3, file);
     }
-    return std::fclose(file) == 0;
+    // A write that failed on the way, a full disk, may leave nothing to fail at the close.
+    const bool written = std::ferror(file) == 0;
+    return std::fclose(file) == 0 && written;
 }

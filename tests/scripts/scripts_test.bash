@@ -1,0 +1,330 @@
+#!/usr/bin/env bash
+# The run, package and test-package scripts under faults: another packaging
+# or recording already running, Ctrl-C during a build, --out where nothing
+# can be written, a full disk, a read-only clone, an older release in the
+# output folder. Each case runs the scripts in a copy of them, with a
+# stand-in for cmake that builds nothing, so the whole takes seconds. The
+# cases that need a small or a read-only file system mount a tmpfs, which
+# only root can; elsewhere they are skipped, and say so.
+#   tests/scripts/scripts_test.bash
+# Ends with a line "N passed, N failed, N skipped"; exits non-zero on a failure.
+set -euo pipefail
+source_root=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-scripts-test.XXXXXX")
+mounts=()
+groups=()
+passed=0 failed=0 skipped=0
+
+cleanup() {
+    local group mount
+    for group in "${groups[@]}"; do
+        kill -KILL -- "-$group" 2>/dev/null || true
+    done
+    for mount in "${mounts[@]}"; do
+        umount "$mount" 2>/dev/null || true
+    done
+    if [ "$failed" -eq 0 ]; then
+        rm -rf "$work"
+    else
+        echo "scripts test: its files are kept in $work" >&2
+    fi
+}
+trap cleanup EXIT
+
+pass() { passed=$((passed + 1)); echo "ok: $*"; }
+fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+skip() { skipped=$((skipped + 1)); echo "skipped: $*"; }
+# check DESCRIPTION COMMAND...: passes when the command succeeds.
+check() {
+    local what=$1
+    shift
+    if "$@"; then pass "$what"; else fail "$what"; fi
+}
+has() { grep -qF -- "$2" "$1"; }
+lacks() { ! grep -qF -- "$2" "$1"; }
+lines() { [ "$(wc -l <"$1")" -eq "$2" ]; }
+
+# True while the process runs; one that ended, collected or not, does not.
+running() {
+    local fields
+    { read -r fields <"/proc/$1/stat"; } 2>/dev/null || return 1
+    fields=${fields##*) }
+    [ "${fields%% *}" != Z ]
+}
+none_running() {
+    local pid
+    for pid in "$@"; do
+        if running "$pid"; then return 1; fi
+    done
+}
+# wait_for SECONDS COMMAND...: polls until the command succeeds.
+wait_for() {
+    local tries=$(($1 * 10))
+    shift
+    until "$@"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
+
+# reached PATTERN PID: the stand-ins' calls show the pattern, or the process
+# has ended without it.
+reached() { grep -q "$1" "$FAKE_LOG" || ! running "$2"; }
+
+# A zip as CPack would leave it, too big for the small disk.
+fixture=$work/fixture
+mkdir -p "$fixture/zip"
+head -c 40000 /dev/urandom >"$fixture/zip/vantrel.exe"
+(cd "$fixture/zip" && cmake -E tar cf ../vantrel.zip --format=zip vantrel.exe)
+cat >"$fixture/demo_recorder" <<'EOF'
+#!/bin/bash
+echo "recorder $$ $*" >>"$FAKE_LOG"
+exec sleep 60
+EOF
+chmod +x "$fixture/demo_recorder"
+
+# A clone of the scripts in $work/NAME/clone, and the stand-in cmake before
+# the real tools on PATH; FAKE_BUILD_SECONDS makes its builds that long.
+new_clone() {
+    local case_dir=$work/$1
+    clone=$case_dir/clone
+    mkdir -p "$clone/tools/demo" "$case_dir/bin"
+    cp -r "$source_root/scripts" "$clone/"
+    cp "$source_root/tools/demo/demo.h" "$clone/tools/demo/"
+    cat >"$case_dir/bin/cmake" <<'EOF'
+#!/bin/bash
+echo "cmake $$ $*" >>"$FAKE_LOG"
+case "$*" in
+    *"--workflow --preset package"*)
+        mkdir -p build/package/cpack &&
+            cp "$FAKE_ZIP" build/package/cpack/vantrel-1.0.0-win64.zip ;;
+    *"--build --preset recorder"*)
+        mkdir -p build/recorder/tools && cp "$FAKE_RECORDER" build/recorder/tools/demo_recorder ;;
+esac
+if [ -n "${FAKE_BUILD_SECONDS:-}" ]; then
+    trap 'echo "make: *** [all] Interrupt"; exit 2' INT TERM
+    sleep "$FAKE_BUILD_SECONDS" &
+    echo "sleep $!" >>"$FAKE_LOG"
+    wait
+fi
+EOF
+    chmod +x "$case_dir/bin/cmake"
+    export FAKE_LOG=$case_dir/calls.log FAKE_ZIP=$fixture/vantrel.zip
+    export FAKE_RECORDER=$fixture/demo_recorder SOURCE_DATE_EPOCH=1700000000
+    export PATH=$case_dir/bin:$ORIGINAL_PATH
+    unset FAKE_BUILD_SECONDS DISPLAY
+    : >"$FAKE_LOG"
+}
+ORIGINAL_PATH=$PATH
+# The processes the stand-ins started: cmake itself, its sleep, the recorder.
+fake_pids() { awk '{ print $2 }' "$FAKE_LOG"; }
+
+# A tmpfs of that size at the folder, or false where none can be mounted.
+small_disk() {
+    mkdir -p "$1"
+    [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o "size=$2" tmpfs "$1" 2>/dev/null || return 1
+    mounts+=("$1")
+}
+
+# start NAME COMMAND...: runs it in the background, output in $work/NAME.out.
+start() {
+    local name=$1
+    shift
+    # A process group of its own, as a terminal gives a command, that takes
+    # Ctrl-C as it would there.
+    set -m
+    "$@" >"$work/$name.out" 2>&1 </dev/null &
+    started=$!
+    set +m
+    groups+=("$started")
+}
+# finish PID: sets status to its exit status once it ends (within 20 s, or
+# it is killed).
+finish() {
+    status=0
+    if ! wait_for 20 eval '! running '"$1"; then
+        kill -KILL -- "-$1" 2>/dev/null || true
+    fi
+    wait "$1" 2>/dev/null || status=$?
+}
+
+echo "== the packager keeps what else is in its folder"
+new_clone keep
+out=$work/keep/dist
+mkdir -p "$out"
+echo "an older release" >"$out/vantrel-0.9.0-win64.zip"
+echo "notes" >"$out/notes.txt"
+(cd "$out" && sha256sum vantrel-0.9.0-win64.zip notes.txt >SHA256SUMS)
+before=$(cat "$out/SHA256SUMS")
+status=0
+"$clone/scripts/package" --out "$out" >"$work/keep.out" 2>&1 || status=$?
+check "it packages, exit 0" [ "$status" -eq 0 ]
+check "the older release is left as it was" \
+    [ "$(cat "$out/vantrel-0.9.0-win64.zip")" = "an older release" ]
+check "SHA256SUMS keeps the lines of the other files, in their order" \
+    [ "$(head -n 2 "$out/SHA256SUMS")" = "$before" ]
+check "SHA256SUMS verifies, the new zip's line with the others" \
+    bash -c 'cd "$1" && sha256sum -c --strict --quiet SHA256SUMS &&
+             grep -q " vantrel-1.0.0-win64.zip$" SHA256SUMS' \
+    sums "$out"
+"$clone/scripts/package" --out "$out" >"$work/keep-again.out" 2>&1 || true
+check "made again, the zip's line is replaced, not added" lines "$out/SHA256SUMS" 3
+check "no staging folder is left" \
+    [ -z "$(find "$out" -name '.package*' -print -quit)" ]
+
+echo "== --out where the package cannot go: refused at once, before any build"
+new_clone out
+echo "a file" >"$work/out/a-file"
+while IFS='|' read -r value says; do
+    : >"$FAKE_LOG"
+    status=0
+    "$clone/scripts/package" --out "$value" >"$work/out.out" 2>&1 || status=$?
+    check "--out '$value': exit 2, one line that says '$says', nothing built" \
+        eval '[ "$status" -eq 2 ] && lines "$work/out.out" 1 && has "$work/out.out" "$says" &&
+              [ ! -s "$FAKE_LOG" ]'
+done <<EOF
+/dev/null|'/dev/null' is not a folder
+$work/out/a-file|is not a folder
+/proc|cannot write in /proc
+/proc/new|cannot make the folder /proc/new
+|--out needs a directory
+EOF
+
+echo "== a full disk under the packager"
+new_clone full
+out=$work/full/disk
+if small_disk "$out" 16k; then
+    echo "the previous zip" >"$out/vantrel-1.0.0-win64.zip"
+    echo "0000  vantrel-1.0.0-win64.zip" >"$out/SHA256SUMS"
+    status=0
+    "$clone/scripts/package" --out "$out" >"$work/full.out" 2>&1 || status=$?
+    check "exit 1, with a line that says the disk is full" \
+        eval '[ "$status" -eq 1 ] &&
+              has "$work/full.out" "package: cannot write $out/vantrel-1.0.0-win64.zip:" &&
+              has "$work/full.out" ": No space left on device"'
+    check "the previous zip and SHA256SUMS are left whole" \
+        eval '[ "$(cat "$out/vantrel-1.0.0-win64.zip")" = "the previous zip" ] &&
+              [ "$(cat "$out/SHA256SUMS")" = "0000  vantrel-1.0.0-win64.zip" ]'
+    check "no partial file is left" [ "$(ls -A "$out" | wc -l)" -eq 2 ]
+else
+    skip "a full disk is a small tmpfs, which only root can mount"
+fi
+
+echo "== two packagings in one clone; Ctrl-C during the build"
+new_clone twice
+export FAKE_BUILD_SECONDS=30
+start first "$clone/scripts/package" --out "$work/twice/dist"
+first=$started
+wait_for 20 reached "^sleep" "$first" || true
+status=0
+"$clone/scripts/package" --out "$work/twice/other" >"$work/second.out" 2>&1 || status=$?
+check "the second exits 2 at once, naming the first" \
+    eval '[ "$status" -eq 2 ] && lines "$work/second.out" 1 &&
+          has "$work/second.out" "another packaging is running in this folder (process $first)"'
+check "the first builds on" running "$first"
+kill -INT -- "-$first" 2>/dev/null || true
+finish "$first"
+check "Ctrl-C: exit 130, and one line that says it was interrupted" \
+    eval '[ "$status" -eq 130 ] && lines "$work/first.out" 2 &&
+          has "$work/first.out" "package: interrupted (SIGINT)" && lacks "$work/first.out" failed'
+# shellcheck disable=SC2046
+check "the build is ended" wait_for 5 none_running $(fake_pids)
+check "no staging folder is left" \
+    [ -z "$(find "$work/twice" -name '.package.*' -print -quit)" ]
+
+echo "== two recordings in one clone"
+new_clone record
+start recording "$clone/scripts/run" --out "$work/record/demo.gif"
+first=$started
+wait_for 20 reached "^recorder" "$first" || true
+builds=$(grep -c "^cmake" "$FAKE_LOG" || true)
+status=0
+"$clone/scripts/run" --record >"$work/second.out" 2>&1 || status=$?
+check "the second exits 2 at once, naming the first" \
+    eval '[ "$status" -eq 2 ] && lines "$work/second.out" 1 &&
+          has "$work/second.out" "another recording is running in this folder (process $first)"'
+check "it starts no build" [ "$(grep -c "^cmake" "$FAKE_LOG")" -eq "$builds" ]
+check "the first records on" running "$first"
+kill -TERM -- "-$first" 2>/dev/null || true
+finish "$first"
+
+echo "== Ctrl-C while the run command builds"
+new_clone interrupt
+export FAKE_BUILD_SECONDS=30
+start interrupted "$clone/scripts/run" --record --out "$work/interrupt/demo.gif"
+run=$started
+wait_for 20 reached "^sleep" "$run" || true
+kill -INT -- "-$run" 2>/dev/null || true
+finish "$run"
+check "exit 130, and after the build's line one line that says it was interrupted" \
+    eval '[ "$status" -eq 130 ] && lines "$work/interrupted.out" 2 &&
+          has "$work/interrupted.out" "run: interrupted (SIGINT)" &&
+          lacks "$work/interrupted.out" failed && lacks "$work/interrupted.out" Interrupt'
+# shellcheck disable=SC2046
+check "the build is ended" wait_for 5 none_running $(fake_pids)
+# A signal to the script alone, as kill or a timeout sends it, ends its build too.
+: >"$FAKE_LOG"
+start terminated "$clone/scripts/run" --record --out "$work/interrupt/demo.gif"
+run=$started
+wait_for 20 reached "^sleep" "$run" || true
+kill -TERM "$run" 2>/dev/null || true
+finish "$run"
+check "SIGTERM to the script alone: exit 143, and one line that says so" \
+    eval '[ "$status" -eq 143 ] && has "$work/terminated.out" "run: interrupted (SIGTERM)"'
+# shellcheck disable=SC2046
+check "and the build is ended" wait_for 5 none_running $(fake_pids)
+
+echo "== Ctrl-C during the package test"
+new_clone test-package
+export FAKE_BUILD_SECONDS=30
+mkdir -p "$work/test-package/tmp"
+start test-package env TMPDIR="$work/test-package/tmp" "$clone/scripts/test-package"
+test=$started
+wait_for 20 reached "^sleep" "$test" || true
+check "its temporary folder is there while it runs" \
+    [ -n "$(ls -A "$work/test-package/tmp")" ]
+kill -INT -- "-$test" 2>/dev/null || true
+finish "$test"
+check "exit 130, with a line that says it was interrupted" \
+    eval '[ "$status" -eq 130 ] &&
+          has "$work/test-package.out" "test-package: interrupted (SIGINT)"'
+check "its temporary files are removed, and no kept logs are named" \
+    eval '[ -z "$(ls -A "$work/test-package/tmp")" ] && lacks "$work/test-package.out" "kept"'
+# shellcheck disable=SC2046
+check "the packaging it ran is ended" wait_for 5 none_running $(fake_pids)
+
+echo "== a read-only clone"
+new_clone read-only
+readonly_at=$work/read-only/mount
+writable=yes
+if small_disk "$readonly_at" 1m; then
+    cp -r "$clone" "$readonly_at/"
+    mount -o remount,ro "$readonly_at"
+    writable=no
+elif [ "$(id -u)" -ne 0 ]; then
+    # Not root, the permissions are enough.
+    cp -r "$clone" "$readonly_at/"
+    chmod -R a-w "$readonly_at"
+    writable=no
+fi
+if [ "$writable" = no ]; then
+    for command in "run --record" "package"; do
+        status=0
+        # shellcheck disable=SC2086
+        "$readonly_at/clone/scripts/"$command >"$work/read-only.out" 2>&1 || status=$?
+        check "$command: exit 1, one line that says the build folder cannot be written" \
+            eval '[ "$status" -eq 1 ] && lines "$work/read-only.out" 1 &&
+                  has "$work/read-only.out" "cannot write in $readonly_at/clone/build (" &&
+                  { has "$work/read-only.out" "(Read-only file system)" ||
+                    has "$work/read-only.out" "(Permission denied)"; }'
+    done
+    # So that the folder can be removed.
+    chmod -R u+w "$readonly_at" 2>/dev/null || true
+else
+    skip "a read-only clone, as root, is a read-only tmpfs, which this root cannot mount"
+fi
+
+echo
+echo "scripts: $passed passed, $failed failed, $skipped skipped"
+[ "$failed" -eq 0 ]
