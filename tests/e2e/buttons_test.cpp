@@ -17,16 +17,16 @@ TEST_F(OnScreen, LongPressEndsInFreeFlightAndTheProgramRunsOn) {
     PressLeftButton(display);
     const auto pressed = std::chrono::steady_clock::now();
     // Held, the particles gather under the pointer: the rows run the right way
-    // up and the pointer is read where it is. A fast machine flies many frames
-    // before the press, and a cloud of the particles that went far then keeps
-    // crossing the rest of the screen for long: the point opposite the pointer
-    // is only less lit than under it, and in every shot for half a second, not
-    // in one a passing swarm could give.
+    // up and the pointer is read where it is. Gathered, they light every pixel
+    // close under it; the point opposite may still be crossed for long by a
+    // cloud of the particles that flew far before the press (a fast machine
+    // flies many frames first), but never so densely. Shot after shot for half
+    // a second, so that no passing swarm can pass for it.
     int shotsInARow = 0;
     EXPECT_TRUE(WaitUntil(20s, [&] {
         const Picture shot = Shot();
-        const bool gathered = LitShare(shot, FlightX(), FlightY(), 20) > 0.9 &&
-                              LitShare(shot, FlightX(), height - FlightY(), 20) < 0.75;
+        const bool gathered = LitShare(shot, FlightX(), FlightY(), 6) > 0.99 &&
+                              LitShare(shot, FlightX(), height - FlightY(), 6) < 0.95;
         shotsInARow = gathered ? shotsInARow + 1 : 0;
         return shotsInARow == 10;
     }, 50ms)) << "the particles did not gather under the pointer";
