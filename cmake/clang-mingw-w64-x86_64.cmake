@@ -29,7 +29,7 @@ list(SORT vantrel_gcc_dirs COMPARE NATURAL ORDER DESCENDING)
 list(GET vantrel_gcc_dirs 0 vantrel_gcc_dir)
 if(NOT vantrel_gcc_dir OR NOT EXISTS ${vantrel_gcc_dir}/include/c++)
   message(FATAL_ERROR "No libstdc++ for ${VANTREL_MINGW_TRIPLE} in /usr/lib/gcc/${VANTREL_MINGW_TRIPLE}/*-posix: "
-                      "install g++-mingw-w64-x86-64-posix (scripts/install-deps clang-windows)")
+                      "install g++-mingw-w64-x86-64-posix (scripts/install-deps clang windows)")
 endif()
 set(vantrel_cxx_include ${vantrel_gcc_dir}/include/c++)
 set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES
