@@ -3,8 +3,9 @@
 // against the rules that always hold:
 //   - the quit is requested only by Escape, and by a homing frame that ends
 //     the count with the button not held;
-//   - a homing of n frames ends within n frames, one more if the button was
-//     held as it began and one more for each press during it;
+//   - a key or a click toggles the homing between off and 100 frames, a long
+//     press sets 1; a homing of n frames ends within n frames, one more if
+//     the button was held as it began and one more for each press during it;
 //   - the held flag follows the button: a press sets it, a release clears it
 //     unless it is a long press of a held button, and a frame only ever
 //     clears it, at the end of a homing;
@@ -136,7 +137,8 @@ void Frame(Watch& w, HDC target) {
     w.quitRequested = w.quitRequested || quits != 0;
 }
 
-// Every key and every release sets the homing count afresh: 0, 1 or 100.
+// Every key and every release sets the homing count afresh, to 0, 1 or 100
+// (checked against the rule before this is called).
 void NoteHomingSet(Watch& w) {
     w.homingFramesLeft = scene.homingFrames == 0 ? 0 : scene.homingFrames + (scene.buttonHeld ? 1 : 0);
 }
@@ -174,14 +176,18 @@ void Input(Watch& w, uint8_t code, FuzzBytes& in) {
         if (homingBefore != 0) ++w.homingFramesLeft;
         return;
     }
+    bool longPress = false;
     if (code == 7) {
-        const bool longPress = heldBefore && w.pressedOnce &&
-                               fake::platform.tick - w.lastPressTick > kLongPressMs;
+        longPress = heldBefore && w.pressedOnce && fake::platform.tick - w.lastPressTick > kLongPressMs;
         if (scene.buttonHeld != longPress) {
             Broken("a release clears the held flag, unless it ends a long press",
                    scene.buttonHeld ? "still held" : "cleared");
         }
-        if (longPress && scene.homingFrames != 1) Broken("a long press gives one homing frame", "not 1");
+    }
+    const int32_t wantHoming = longPress ? 1 : homingBefore == 0 ? kHomingFrames : 0;
+    if (scene.homingFrames != wantHoming) {
+        Broken("a key or a click toggles the homing between 0 and 100, a long press sets 1",
+               longPress ? "long press" : code == 5 ? "key" : "click");
     }
     NoteHomingSet(w);
 }
