@@ -10,7 +10,14 @@
 
 namespace {
 
-constexpr int32_t kTallestCanvas = 64;
+constexpr int32_t kTallestCanvas = 32;
+
+// Mostly narrow canvases, which run fast; a few codes give wide ones, up to
+// 1024 columns.
+int32_t CanvasWidthOf(uint8_t code) {
+    constexpr uint8_t kWideCanvases = 0xF0;
+    return code < kWideCanvases ? 1 + code % 48 : (code - kWideCanvases + 1) * 64;
+}
 
 // Mostly small fields, which run fast; a few codes give the long ones, where
 // the vector sets settle into long runs of particles at home.
@@ -68,7 +75,7 @@ void ReadParticles(FuzzBytes& in, KernelWorld& w) {
 KernelWorld WorldFromBytes(const uint8_t* data, size_t size) {
     FuzzBytes in = BytesOf(data, size);
     KernelWorld w;
-    w.width = 1 + TakeByte(in);
+    w.width = CanvasWidthOf(TakeByte(in));
     w.height = 1 + TakeByte(in) % kTallestCanvas;
     const size_t count = FieldSizeOf(TakeByte(in));
     const uint8_t flags = TakeByte(in);
@@ -112,7 +119,20 @@ const char* const kFieldNames[] = {"homeX", "homeY", "x", "y", "vx", "vy", "colo
     std::abort();
 }
 
+// Whole blocks compared first: a loop of comparisons here would be traced
+// as the kernels' are, and cost most of a run.
+// (memcmp may not be given the null data of an empty vector.)
+template <typename T>
+bool SameElements(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+bool SameWorld(const KernelWorld& want, const KernelWorld& got) {
+    return SameElements(want.pixels, got.pixels) && SameElements(want.particles, got.particles);
+}
+
 void CompareWorlds(const KernelWorld& want, const KernelWorld& got, const char* set, int frame) {
+    if (SameWorld(want, got)) return;
     char text[160];
     for (size_t i = 0; i < want.pixels.size(); ++i) {
         if (want.pixels[i] == got.pixels[i]) continue;

@@ -23,7 +23,8 @@ struct KernelWorld {
 };
 
 // The layout of the bytes:
-//   width - 1, height - 1 (a byte each, the height's taken modulo 64);
+//   the width (a byte: 1 to 48, or 64 to 1024 in steps of 64 for the codes
+//   from 240 up) and the height - 1 (a byte, modulo 32);
 //   the particle count (a byte: 0 to 239, or 128 to 2048 in steps of 128 for
 //   the codes from 240 up; not always the pixel count);
 //   flags: bit 0 held, bits 1-3 the floating-point state (rounding mode, and
