@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "reference_kernels.h"
+
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
@@ -198,7 +200,6 @@ void CheckEverySetAgainstTheReference(const KernelWorld& world, KernelOperation 
         const bool wantAllHome = Run(kReferenceKernels, want, operation, false);
         for (size_t s = 0; s < list.count; ++s) {
             const SceneKernels& set = *list.sets[s];
-            if (&set == &kReferenceKernels) continue;
             const bool allHome = Run(set, got[s], operation, true);
             if (allHome != wantAllHome) {
                 Differs(set.name, frame, allHome ? "all home, where the reference is not"

@@ -46,7 +46,7 @@ Canvas CanvasOf(KernelWorld& world);
 ParticleField FieldOf(KernelWorld& world);
 
 // Runs one operation on a copy of the world for the reference and for every
-// other runnable set (the one the public steps run among them), under the
+// runnable set (the one the public steps run among them), under the
 // world's floating-point state, and aborts with a description of the first
 // difference: a pixel, a particle's field, the all-home answer, or the state
 // a step did not give back.
