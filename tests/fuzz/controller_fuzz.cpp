@@ -14,10 +14,10 @@
 //     only in free frames.
 // A quit request ends the sequence at the next frame, as the main loop ends.
 //
-// The layout of the bytes: width - 1 and height - 1 of the screen (modulo 16),
-// the first tick (32 bits), the attractor (TakeValue twice), a particle count
-// to scatter and that many (index, dx, dy) moves; then events, one code each
-// (modulo 12) with its operands:
+// The layout of the bytes: width - 1 and height - 1 of the screen (modulo
+// 16), the first tick (32 bits), the attractor (TakeValue twice), a count
+// (modulo 8) of particles to scatter and that many (index, dx, dy) moves;
+// then events, one code each (modulo 12) with its operands:
 //   0 the clock advances 0-255 ms    1 0-65535 ms    2 any 32-bit amount
 //   3 the pointer moves to (TakeValue, TakeValue)    4 the pointer is unreadable
 //   5 a key (a byte; 27 is Escape)   6 the button goes down   7 it comes up
