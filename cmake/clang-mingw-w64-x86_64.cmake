@@ -6,16 +6,15 @@
 # The program is the one GCC builds, compiled by another compiler: it checks
 # that the sources hold no dialect of one compiler only. It is not the one
 # that ships.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
-set(VANTREL_MINGW_TRIPLE x86_64-w64-mingw32)
+# The GCC toolchain's file gives the system, the triple, windres, the search
+# roots and Wine as the emulator; the compilers are Clang's.
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake)
 set(VANTREL_MINGW_SYSROOT /usr/${VANTREL_MINGW_TRIPLE})
 set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_C_COMPILER_TARGET ${VANTREL_MINGW_TRIPLE})
 set(CMAKE_CXX_COMPILER_TARGET ${VANTREL_MINGW_TRIPLE})
-set(CMAKE_RC_COMPILER ${VANTREL_MINGW_TRIPLE}-windres)
 set(CMAKE_SYSROOT ${VANTREL_MINGW_SYSROOT})
 
 # Clang 14 does not find libstdc++ where Debian's mingw-w64 GCC keeps it
@@ -26,7 +25,10 @@ set(CMAKE_SYSROOT ${VANTREL_MINGW_SYSROOT})
 # needs winpthreads.
 file(GLOB vantrel_gcc_dirs LIST_DIRECTORIES true /usr/lib/gcc/${VANTREL_MINGW_TRIPLE}/*-posix)
 list(SORT vantrel_gcc_dirs COMPARE NATURAL ORDER DESCENDING)
-list(GET vantrel_gcc_dirs 0 vantrel_gcc_dir)
+set(vantrel_gcc_dir "")
+if(vantrel_gcc_dirs)
+  list(GET vantrel_gcc_dirs 0 vantrel_gcc_dir)
+endif()
 if(NOT vantrel_gcc_dir OR NOT EXISTS ${vantrel_gcc_dir}/include/c++)
   message(FATAL_ERROR "No libstdc++ for ${VANTREL_MINGW_TRIPLE} in /usr/lib/gcc/${VANTREL_MINGW_TRIPLE}/*-posix: "
                       "install g++-mingw-w64-x86-64-posix (scripts/install-deps clang windows)")
@@ -36,13 +38,3 @@ set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES
   ${vantrel_cxx_include} ${vantrel_cxx_include}/${VANTREL_MINGW_TRIPLE} ${vantrel_cxx_include}/backward)
 # LLD resolves archives in any order, so winpthreads can come first.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -L${vantrel_gcc_dir} -lpthread")
-
-set(CMAKE_FIND_ROOT_PATH ${VANTREL_MINGW_SYSROOT})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-if(EXISTS /usr/lib/wine/wine64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
-endif()
