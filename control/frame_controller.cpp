@@ -1,6 +1,6 @@
 #include "frame_controller.h"
 
-#include <climits>
+#include <limits>
 
 #include "wrap_math.h"
 
@@ -50,7 +50,7 @@ static void RunHomingFrame(FrameTarget target) {
 // Follows the pointer; when it cannot be read this frame, the last position
 // read stands in, and before the first one the attractor stays where it is.
 static void MoveAttractor() {
-    POINT pointer;
+    POINT pointer = {};
     if (GetCursorPos(&pointer)) {
         scene.pointer = pointer;
         scene.pointerKnown = true;
@@ -72,8 +72,10 @@ static void RunFreeFrame(FrameTarget target) {
     MoveAttractor();
     StepAttraction(field, canvas, scene.attractorX, scene.attractorY, scene.buttonHeld);
     WCHAR text[16];
-    // The longest label is that of INT_MIN, and it must fit with its terminating zero.
-    static_assert(INT_MIN == -2147483647 - 1 && sizeof(text) >= sizeof(L"-2147483648FPS"),
+    // The longest label is that of the least int, which for an int of 32 bits
+    // or fewer is no longer than this, and it must fit with its terminating zero.
+    static_assert(std::numeric_limits<int>::digits <= 31 &&
+                      sizeof(text) >= sizeof(L"-2147483648FPS"),
                   "the label buffer holds \"%dFPS\" of any int");
     const WCHAR* label = nullptr;  // none until the first whole sample
     if (scene.shownFps != 0) {

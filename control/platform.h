@@ -25,9 +25,10 @@ using DWORD = uint32_t;
 using WCHAR = wchar_t;
 using WPARAM = uintptr_t;
 
-struct HDC__;
+// The handles' types have the names <windows.h> gives them.
+struct HDC__;  // NOLINT(bugprone-reserved-identifier)
 using HDC = HDC__*;
-struct HGDIOBJ__;
+struct HGDIOBJ__;  // NOLINT(bugprone-reserved-identifier)
 using HGDIOBJ = HGDIOBJ__*;
 using HBITMAP = HGDIOBJ;
 

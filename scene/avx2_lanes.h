@@ -32,6 +32,8 @@
 #define VANTREL_UNROLL _Pragma("GCC unroll 8")
 #endif
 
+// Internal linkage is the point here, so definitions in this header are too.
+// NOLINTBEGIN(misc-definitions-in-headers)
 namespace {
 
 constexpr size_t kLanes = 8;
@@ -176,6 +178,7 @@ VANTREL_INLINE void DrawOldest(DrawQueue& q, const CanvasLanes& c) {
         for (size_t j = 0; j < kLanes; ++j) {
             const uintptr_t on = uintptr_t{0} - ((mask >> j) & 1u);
             const uintptr_t at = ((base + uintptr_t{index[j]} * sizeof(uint32_t)) & on) | (sink & ~on);
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the address is picked by a mask, as above
             *reinterpret_cast<uint32_t*>(at) = static_cast<uint32_t>(p[j].color);
         }
     }
@@ -311,3 +314,4 @@ VANTREL_INLINE size_t RewriteCanvasLines(const Canvas& canvas, Bytes bytes) {
 }
 
 }  // namespace
+// NOLINTEND(misc-definitions-in-headers)

@@ -137,11 +137,10 @@ VANTREL_INLINE void AttractEight(DrawQueue& q, Particle* p, const CanvasLanes& c
 
 template <bool kHeld>
 void Attract(const ParticleField& field, const Canvas& canvas, int32_t attractorX, int32_t attractorY) {
-    uint32_t sink;
+    uint32_t sink = 0;
     const CanvasLanes c = LanesOf(canvas, sink);
     const AttractorLanes a = LanesOf(attractorX, attractorY);
-    DrawQueue q;
-    q.queued = q.drawn = q.homeRun = 0;
+    DrawQueue q = {};
     ForEachGroup(field, q, c, [&](Particle* p, __m256i valid) VANTREL_INLINE_LAMBDA {
         AttractEight<kHeld>(q, p, c, a, valid);
     });
@@ -190,12 +189,11 @@ VANTREL_INLINE __m256i HomeEight(DrawQueue& q, Particle* p, const CanvasLanes& c
 
 bool Avx2StepHoming(const ParticleField& field, const Canvas& canvas) {
     if (!IndexFitsLanes(canvas)) return kPortableKernels.stepHoming(field, canvas);
-    uint32_t sink;
+    uint32_t sink = 0;
     const CanvasLanes c = LanesOf(canvas, sink);
     const __m256i all = _mm256_set1_epi32(-1);
     __m256i allHome = all;
-    DrawQueue q;
-    q.queued = q.drawn = q.homeRun = 0;
+    DrawQueue q = {};
     ForEachGroup(field, q, c, [&](Particle* p, __m256i valid) VANTREL_INLINE_LAMBDA {
         // A lane past the end of the field counts as home.
         const __m256i home = _mm256_or_si256(HomeEight(q, p, c, valid), _mm256_xor_si256(valid, all));

@@ -45,10 +45,9 @@ VANTREL_INLINE void PlotEight(DrawQueue& q, const CanvasLanes& c, const Particle
 // group, so the memory sees the whole field read and written, as in a step.
 template <bool kWriteBack>
 void PlotFieldIn(const ParticleField& field, const Canvas& canvas) {
-    uint32_t sink;
+    uint32_t sink = 0;
     const CanvasLanes c = LanesOf(canvas, sink);
-    DrawQueue q;
-    q.queued = q.drawn = q.homeRun = 0;
+    DrawQueue q = {};
     ForEachGroup(field, q, c, [&](Particle* p, __m256i valid) VANTREL_INLINE_LAMBDA {
         char* rows = reinterpret_cast<char*>(p) + kMotionOffset;
         const __m256i r0 = LoadRowPair(rows);  // particles 0 and 4

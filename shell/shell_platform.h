@@ -37,16 +37,17 @@ using LRESULT = intptr_t;
 using LPSTR = char*;
 using SIZE_T = size_t;
 
-struct HWND__;
+// The handles' types have the names <windows.h> gives them.
+struct HWND__;  // NOLINT(bugprone-reserved-identifier)
 using HWND = HWND__*;
-struct HINSTANCE__;
+struct HINSTANCE__;  // NOLINT(bugprone-reserved-identifier)
 using HINSTANCE = HINSTANCE__*;
-struct HICON__;
+struct HICON__;  // NOLINT(bugprone-reserved-identifier)
 using HICON = HICON__*;
 using HCURSOR = HICON;
-struct HBRUSH__;
+struct HBRUSH__;  // NOLINT(bugprone-reserved-identifier)
 using HBRUSH = HBRUSH__*;
-struct HMENU__;
+struct HMENU__;  // NOLINT(bugprone-reserved-identifier)
 using HMENU = HMENU__*;
 using HANDLE = void*;
 using HLOCAL = void*;

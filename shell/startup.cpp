@@ -23,6 +23,8 @@ bool RegisterWindowClass(HINSTANCE instance) {
     windowClass.style = kWindowClassStyle;
     windowClass.lpfnWndProc = WindowProcedure;
     windowClass.hInstance = instance;
+    // IDC_ARROW is a resource number in a pointer, as the platform defines it.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.lpszClassName = kWindowClassName;
     return RegisterClassW(&windowClass) != 0;

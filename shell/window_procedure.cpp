@@ -3,7 +3,7 @@
 // BeginPaint clips the frame to what needed painting; the next idle frame
 // copies the whole canvas again.
 static void PaintFrame(HWND window) {
-    PAINTSTRUCT paint;
+    PAINTSTRUCT paint = {};
     HDC dc = BeginPaint(window, &paint);
     RunFrame(dc);
     EndPaint(window, &paint);

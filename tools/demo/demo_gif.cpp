@@ -159,7 +159,7 @@ std::string ShortGifReason(const std::string& gifPath) {
     struct statvfs disk {};
     const std::string folder = std::filesystem::path(gifPath).parent_path().string();
     if (statvfs(folder.c_str(), &disk) == 0 &&
-        static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < 1024 * 1024) {
+        static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < 1024ull * 1024) {
         return "no space left on the disk";
     }
     return "the file gifsicle wrote is cut short";

@@ -14,7 +14,7 @@
 #include "processes.h"
 
 // Xlib's types, kept out of this header.
-struct _XDisplay;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for it
 using XDisplay = _XDisplay;
 
 struct XServer {

@@ -1,0 +1,8 @@
+// The homing step of every runnable kernel set against the reference, on
+// worlds of the fuzzer's making (kernel_world.h gives the layout).
+#include "kernel_world.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    CheckEverySetAgainstTheReference(WorldFromBytes(data, size), KernelOperation::kHoming);
+    return 0;
+}
