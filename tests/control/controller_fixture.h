@@ -7,27 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "controller_world.h"
 #include "fake_platform.h"
 #include "frame_controller.h"
-
-constexpr uint32_t kGrey = 0x00808080u;          // every pixel of the captured picture
-constexpr uint32_t kGreyFadedOnce = 0x00707070u;  // 128 -> 16 + 32 + 64 = 112
 
 class Controller : public ::testing::Test {
 protected:
     void SetUp() override { MakeScreen(8, 6); }
 
     void MakeScreen(int32_t width, int32_t height) {
-        pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), kGrey);
-        particles.assign(pixels.size(), Particle{});
-        screenWidth = width;
-        screenHeight = height;
-        canvas = Canvas{width, height, pixels.data()};
-        canvasBitmap = fake::FakeBitmap();
-        field = ParticleField{particles.data(), particles.size()};
-        BuildField(field, canvas);
-        scene = SceneState{};
-        fake::Reset();
+        MakeControllerWorld(world, width, height);
         fake::platform.tick = 50000;  // the system has been up for a while
     }
 
@@ -75,6 +64,7 @@ protected:
         OnLeftButtonUp();
     }
 
-    std::vector<uint32_t> pixels;
-    std::vector<Particle> particles;
+    ControllerWorld world;
+    std::vector<uint32_t>& pixels = world.pixels;
+    std::vector<Particle>& particles = world.particles;
 };

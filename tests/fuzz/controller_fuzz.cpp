@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "controller_world.h"
 #include "counting_new.h"
 #include "fake_platform.h"
 #include "frame_controller.h"
@@ -37,8 +38,7 @@
 
 namespace {
 
-std::vector<uint32_t> pixels;
-std::vector<Particle> particles;
+ControllerWorld world;
 
 // What the sequence knows of the button and the homing, apart from the scene.
 struct Watch {
@@ -56,23 +56,14 @@ struct Watch {
 void MakeWorld(FuzzBytes& in) {
     const int32_t width = 1 + TakeByte(in) % 16;
     const int32_t height = 1 + TakeByte(in) % 16;
-    pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0x00808080u);
-    particles.assign(pixels.size(), Particle{});
-    screenWidth = width;
-    screenHeight = height;
-    canvas = Canvas{width, height, pixels.data()};
-    canvasBitmap = fake::FakeBitmap();
-    field = ParticleField{particles.data(), particles.size()};
-    BuildField(field, canvas);
-    scene = SceneState{};
-    fake::Reset();
+    MakeControllerWorld(world, width, height);
     fake::platform.tick = TakeU32(in);
     scene.attractorX = TakeValue(in);
     scene.attractorY = TakeValue(in);
     // Particles away from home, so that a homing can take its whole count.
     const int moves = TakeByte(in) % 8;
     for (int i = 0; i < moves; ++i) {
-        Particle& p = particles[TakeByte(in) % particles.size()];
+        Particle& p = world.particles[TakeByte(in) % world.particles.size()];
         p.x = static_cast<int32_t>(static_cast<uint32_t>(p.x) + static_cast<uint32_t>(TakeValue(in)));
         p.y = static_cast<int32_t>(static_cast<uint32_t>(p.y) + static_cast<uint32_t>(TakeValue(in)));
     }
