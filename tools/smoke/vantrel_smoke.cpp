@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     const std::optional<Session> session = StartSession(dir, kScreenWidth, kScreenHeight, error);
     if (!session) {
         if (caughtSignal == 0) checks.Fail(error);
-    } else {
+    } else if (caughtSignal == 0) {
         RunChecks(*session, exePath, dir, checks);
     }
     StopSession(dir);
