@@ -16,6 +16,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Lets the build run the programs it makes, under Wine, when it is there.
-if(EXISTS /usr/lib/wine/wine64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+include(${CMAKE_CURRENT_LIST_DIR}/wine.cmake)
+if(EXISTS ${VANTREL_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${VANTREL_WINE})
 endif()

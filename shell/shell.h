@@ -17,9 +17,10 @@
 
 #include "frame_controller.h"
 #include "shell_platform.h"
+#include "window_names.h"
 
-constexpr wchar_t kWindowClassName[] = L"VantrelClass";
-constexpr wchar_t kWindowTitle[] = L"Hello";
+constexpr wchar_t kWindowClassName[] = L"" VANTREL_WINDOW_CLASS;
+constexpr wchar_t kWindowTitle[] = L"" VANTREL_WINDOW_TITLE;
 constexpr UINT kWindowClassStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
 static_assert(kWindowClassStyle == 0x000B, "vertical and horizontal redraw, double clicks");
 constexpr DWORD kExitPauseMs = 300;

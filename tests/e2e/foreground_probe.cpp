@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vantrel_program.h"  // the names of vantrel's window, checked against the program's
+#include "vantrel_program.h"  // the names of vantrel's window
 
 namespace {
 

@@ -51,10 +51,10 @@ std::optional<TopWindow> OnScreen::Cover() {
     return found;
 }
 
-CoverFacts OnScreen::ReadCoverFacts() {
+CoverFacts OnScreen::ReadCoverFacts(const std::string& className) {
     const std::string log = logDir + "/cover_probe.log";
     std::filesystem::remove(log);
-    Child reader = StartWineProgram(session.wine, VANTREL_COVER_PROBE_EXE, {}, log);
+    Child reader = StartWineProgram(session.wine, VANTREL_COVER_PROBE_EXE, {className}, log);
     CoverFacts facts;
     if (WaitForExit(reader, kStartDeadline) != std::optional<int>(0)) {
         EndChild(reader);
@@ -65,11 +65,13 @@ CoverFacts OnScreen::ReadCoverFacts() {
     std::getline(report, line);
     if (!line.empty() && line.back() == '\r') line.pop_back();  // a Windows text-mode line end
     unsigned long long style = 0, exStyle = 0, classStyle = 0;
+    char windowClass[64] = "";
     int title = -1;
-    std::sscanf(line.c_str(), "style=%llx exstyle=%llx classstyle=%llx title=%n", &style, &exStyle,
-                &classStyle, &title);
+    std::sscanf(line.c_str(), "style=%llx exstyle=%llx classstyle=%llx class=%63s title=%n", &style,
+                &exStyle, &classStyle, windowClass, &title);
     if (title < 0) return facts;
     facts.found = true;
+    facts.className = windowClass;
     facts.title = line.substr(static_cast<size_t>(title));
     facts.style = style;
     facts.exStyle = exStyle;

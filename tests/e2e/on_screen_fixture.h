@@ -45,10 +45,11 @@ struct Ending {
     Clock::time_point lastSeenUp, firstSeenGone, lastSeenRunning, firstSeenEnded;
 };
 
-// What the system holds about the window of class "VantrelClass", as the
-// cover probe reads it from outside.
+// What the system holds about a window, found by its class, as the cover
+// probe reads it from outside.
 struct CoverFacts {
     bool found = false;
+    std::string className;  // as the window has it: the search ignores case
     std::string title;
     uint64_t style = 0, exStyle = 0, classStyle = 0;
 };
@@ -102,8 +103,8 @@ protected:
     }
     // The viewable window of vantrel's X class, the topmost if several.
     std::optional<TopWindow> Cover();
-    // Runs the cover probe under Wine and reads its report.
-    CoverFacts ReadCoverFacts();
+    // Runs the cover probe under Wine and reads its report on the window of that class.
+    CoverFacts ReadCoverFacts(const std::string& className);
     Picture Shot() { return lastShot = TakeScreenshot(display); }
 
     // Where the pointer rests in free flight: high on the screen, so that its

@@ -1,5 +1,5 @@
 // The window: a topmost borderless popup over the whole screen at (0, 0),
-// titled "Hello", of a class that takes double clicks, with the
+// titled "Hello", of the class "VantrelClass", which takes double clicks, with the
 // frames-per-second label in its top-left corner once the particles fly.
 #include <algorithm>
 
@@ -33,8 +33,11 @@ TEST_F(OnScreen, WindowIsATopmostPopupOverTheWholeScreenTitledHelloWithTheLabelI
     EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_ABOVE"), states.end())
         << "the X window is not asked to stay above the others; its states:" << stateList;
 
-    const CoverFacts facts = ReadCoverFacts();
+    // The names are stated here, not taken from the harness, which has them
+    // from the program.
+    const CoverFacts facts = ReadCoverFacts("VantrelClass");
     ASSERT_TRUE(facts.found) << "no window of class VantrelClass, or the cover probe failed";
+    EXPECT_EQ(facts.className, "VantrelClass");
     EXPECT_EQ(facts.title, "Hello");
     EXPECT_EQ(facts.style & ~kClipSiblings, kPopup | kVisible) << std::hex << facts.style;
     EXPECT_EQ(facts.exStyle, kTopmost) << std::hex << facts.exStyle;

@@ -89,9 +89,10 @@ chmod +x "$fixture/demo_recorder"
 new_clone() {
     local case_dir=$work/$1
     clone=$case_dir/clone
-    mkdir -p "$clone/tools/demo" "$case_dir/bin"
+    mkdir -p "$clone/tools/demo" "$clone/tools/harness" "$case_dir/bin"
     cp -r "$source_root/scripts" "$clone/"
-    cp "$source_root/tools/demo/demo.h" "$clone/tools/demo/"
+    cp "$source_root/tools/demo/demo_options.env" "$clone/tools/demo/"
+    cp "$source_root/tools/harness/wine.env" "$clone/tools/harness/"
     cat >"$case_dir/bin/cmake" <<'EOF'
 #!/bin/bash
 echo "cmake $$ $*" >>"$FAKE_LOG"

@@ -13,22 +13,11 @@
 #include <string>
 #include <vector>
 
+// The options' defaults and limits (kDefaultDemoWidth, kSmallestDemoSide,
+// kLargestGifPercent and the others), made from demo_options.env, which
+// scripts/run reads too, and which says why each is what it is.
+#include "demo_options.h"
 #include "picture.h"
-
-// A desktop's size: vantrel draws about 100 frames a second there, so its
-// stages last as long as they do on a real one. A small screen runs through
-// them in a blink (the homing's 100 frames take a fifth of a second at 800x600).
-inline constexpr int kDefaultDemoWidth = 1920;
-inline constexpr int kDefaultDemoHeight = 1080;
-// Xvfb takes any size. Smaller, the picture's shapes vanish; larger, a grab
-// no longer fits between two frames (at 2560x1600 a few already come late).
-inline constexpr int kSmallestDemoSide = 160;
-inline constexpr int kLargestDemoSide = 2560;
-// The GIF is smaller than the screen: the swarm is noise to a GIF's
-// compression, a few hundred KB a frame at full size.
-inline constexpr int kDefaultGifPercent = 32;
-inline constexpr int kSmallestGifPercent = 20;
-inline constexpr int kLargestGifPercent = 100;
 
 struct DemoSettings {
     std::string exePath;  // vantrel.exe

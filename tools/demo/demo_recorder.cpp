@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "demo.h"
+#include "processes.h"
 
 namespace {
 
@@ -45,7 +46,6 @@ void Say(const std::string& stage) {
 }
 
 volatile sig_atomic_t caughtSignal = 0;
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 void OnSignal(int signal) {
     caughtSignal = signal;
@@ -145,14 +145,7 @@ int main(int argc, char** argv) {
 
     // Interrupted, the recorder still ends the X server and Wine it started,
     // then dies of the same signal, as its caller expects.
-    // A signal its caller ignores (nohup's SIGHUP) stays ignored.
-    for (int signal : kStopSignals) {
-        struct sigaction action {}, before {};
-        action.sa_handler = OnSignal;
-        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
-            sigaction(signal, &action, nullptr);
-        }
-    }
+    CatchSignals({SIGINT, SIGTERM, SIGHUP, SIGPIPE}, OnSignal);
 
     std::string error;
     const std::string gifLog = settings.dir + "/gif.log";

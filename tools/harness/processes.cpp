@@ -112,3 +112,13 @@ std::optional<int> RunProcess(const std::vector<std::string>& argv, const Proces
     if (!code) EndChild(child);
     return code;
 }
+
+void CatchSignals(std::initializer_list<int> signals, void (*handler)(int)) {
+    for (int signal : signals) {
+        struct sigaction action {}, before {};
+        action.sa_handler = handler;
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+            sigaction(signal, &action, nullptr);
+        }
+    }
+}

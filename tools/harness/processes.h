@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ std::optional<int> WaitForExit(Child& child, std::chrono::milliseconds timeout);
 
 // Kills the child if it is still running, and collects it.
 void EndChild(Child& child);
+
+// Hands each of the signals to handler, but for one the caller ignores
+// (nohup's SIGHUP), which stays ignored.
+void CatchSignals(std::initializer_list<int> signals, void (*handler)(int));
 
 // Runs a program to its end and gives its exit code, or nothing if it did not
 // end within timeout (it is killed then).

@@ -1,10 +1,14 @@
 #include "wine.h"
 
 #include <filesystem>
+#include <iterator>
 
 std::vector<std::string> WineEnvironment(const WinePlace& place) {
-    return {"WINEPREFIX=" + place.prefix, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=",
-            "DISPLAY=" + place.display};
+    std::vector<std::string> environment(std::begin(kWineQuietEnvironment),
+                                         std::end(kWineQuietEnvironment));
+    environment.push_back("WINEPREFIX=" + place.prefix);
+    environment.push_back("DISPLAY=" + place.display);
+    return environment;
 }
 
 namespace {

@@ -1,8 +1,8 @@
 // Running Windows programs under Wine, in a prefix of our own.
 //
-// Every Wine process gets WINEDEBUG=-all and no Mono or Gecko, so a new prefix
-// asks nothing and nobody's output is noise. Only the prefix's own server is
-// ever told to stop.
+// Every Wine process gets the quiet environment of tools/harness/wine.env (no
+// debug output, no Mono or Gecko), so a new prefix asks nothing and nobody's
+// output is noise. Only the prefix's own server is ever told to stop.
 #pragma once
 
 #include <chrono>
@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "processes.h"
-
-inline constexpr char kWine[] = "/usr/lib/wine/wine64";
-inline constexpr char kWineServer[] = "/usr/lib/wine/wineserver64";
+#include "wine_setup.h"  // kWine, kWineServer, kWineQuietEnvironment
 
 struct WinePlace {
     std::string prefix;   // the prefix directory
