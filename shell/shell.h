@@ -24,7 +24,6 @@ constexpr wchar_t kWindowTitle[] = L"" VANTREL_WINDOW_TITLE;
 constexpr UINT kWindowClassStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
 static_assert(kWindowClassStyle == 0x000B, "vertical and horizontal redraw, double clicks");
 constexpr DWORD kExitPauseMs = 300;
-constexpr int32_t kRandMax = 32767;  // RandomNumber() yields 0 to this
 
 // The window that had the foreground at start; it gets it back at the end.
 extern HWND previousForeground;

@@ -8,22 +8,25 @@
 // tests' stand-in, which implements them.
 #pragma once
 
+#include <cstdint>
+
 #include "platform.h"
+
+constexpr int32_t kRandMax = 32767;  // RandomNumber() yields 0 to this
 
 #if defined(_WIN32) && !defined(VANTREL_STANDIN_PLATFORM)
 
 #include <cstdlib>
 
-// The attractor's place is scaled by 32767, so a runtime with another range
+// The attractor's place is scaled by kRandMax, so a runtime with another range
 // would put it off the screen: the build refuses such a runtime.
-static_assert(RAND_MAX == 32767, "rand() must yield 0 to 32767");
+static_assert(RAND_MAX == kRandMax, "rand() must yield 0 to 32767");
 inline void SeedRandom(unsigned seed) { srand(seed); }
 inline int RandomNumber() { return rand(); }
 
 #else
 
 #include <cstddef>
-#include <cstdint>
 
 #define WINAPI
 #define CALLBACK
@@ -152,7 +155,7 @@ constexpr WPARAM VK_F10 = 0x79;
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showMode);
 
 void SeedRandom(unsigned seed);
-// 0 to 32767, as Windows runtimes' rand() yields.
+// 0 to kRandMax, as Windows runtimes' rand() yields.
 int RandomNumber();
 
 HWND GetForegroundWindow();

@@ -223,7 +223,6 @@ HWND CreateWindowExW(DWORD exStyle, const WCHAR* className, const WCHAR* title, 
 BOOL ShowWindow(HWND window, int showMode) {
     fake::Record("ShowWindow(%s, %d)", fake::Name(window), showMode);
     if (window != fake::FakeWindow() || !windowSystem.windowAlive) return 0;
-    windowSystem.windowShown = true;
     windowSystem.needsPaint = true;
     return 0;  // it was hidden
 }
@@ -234,7 +233,6 @@ BOOL DestroyWindow(HWND window) {
     if (!alive) return 0;
     fake::Send(WM_DESTROY, 0, 0);
     windowSystem.windowAlive = false;
-    windowSystem.windowShown = false;
     windowSystem.needsPaint = false;
     return 1;
 }

@@ -41,7 +41,6 @@ struct WindowSystem {
     BITMAPINFO bitmapInfo = {};
     // The window.
     bool windowAlive = false;
-    bool windowShown = false;
     bool needsPaint = false;
     // The message queue and what is still to come.
     Scripted script[kScriptCapacity] = {};
