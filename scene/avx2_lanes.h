@@ -224,6 +224,18 @@ VANTREL_INLINE __m256i LoadColors(const Particle* p) {
 // rewritten in order, as a settled field does.
 constexpr size_t kSettledRun = 64;
 
+// True when all eight lanes are on the canvas at pixels first, first + 1, ...
+// first + 7, as the homes of a row are: one store can draw them.
+VANTREL_INLINE bool EightInARow(const CanvasLanes& c, __m256i x, __m256i y, __m256i on,
+                                uint32_t& first) {
+    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(y, c.width), x);
+    const __m256i lane0 = _mm256_broadcastd_epi32(_mm256_castsi256_si128(index));
+    const __m256i inARow = _mm256_and_si256(
+        on, _mm256_cmpeq_epi32(index, _mm256_add_epi32(lane0, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))));
+    first = static_cast<uint32_t>(_mm256_cvtsi256_si32(index));
+    return _mm256_movemask_ps(_mm256_castsi256_ps(inARow)) == 0xFF;
+}
+
 // Draws eight particles that sit at home, after everything queued before
 // them. Homes in a row, as those of every field BuildField makes, take one
 // store. Deep in a settled stretch that store bypasses the cache: the whole
@@ -233,12 +245,9 @@ constexpr size_t kSettledRun = 64;
 VANTREL_INLINE void DrawHome(DrawQueue& q, const CanvasLanes& c, const Particle* p, __m256i x, __m256i y,
                              __m256i on) {
     DrawAll(q, c);
-    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(y, c.width), x);
-    const __m256i first = _mm256_broadcastd_epi32(_mm256_castsi256_si128(index));
-    const __m256i inARow = _mm256_and_si256(
-        on, _mm256_cmpeq_epi32(index, _mm256_add_epi32(first, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))));
-    if (_mm256_movemask_ps(_mm256_castsi256_ps(inARow)) == 0xFF) {
-        uint32_t* at = c.pixels + static_cast<uint32_t>(_mm256_cvtsi256_si32(index));
+    uint32_t first = 0;
+    if (EightInARow(c, x, y, on, first)) {
+        uint32_t* at = c.pixels + first;
         if (++q.homeRun > kSettledRun && (reinterpret_cast<uintptr_t>(at) & 31) == 0) {
             _mm256_stream_si256(reinterpret_cast<__m256i*>(at), LoadColors(p));
         } else {

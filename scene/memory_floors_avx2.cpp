@@ -27,14 +27,10 @@ void RewriteCanvas(const Canvas& canvas) {
 // queued before them; any other group goes through the queue.
 VANTREL_INLINE void PlotEight(DrawQueue& q, const CanvasLanes& c, const Particle* p, __m256i x, __m256i y,
                               __m256i on) {
-    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(y, c.width), x);
-    const __m256i first = _mm256_broadcastd_epi32(_mm256_castsi256_si128(index));
-    const __m256i inARow = _mm256_and_si256(
-        on, _mm256_cmpeq_epi32(index, _mm256_add_epi32(first, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))));
-    if (_mm256_movemask_ps(_mm256_castsi256_ps(inARow)) == 0xFF) {
+    uint32_t first = 0;
+    if (EightInARow(c, x, y, on, first)) {
         DrawAll(q, c);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.pixels + static_cast<uint32_t>(_mm256_cvtsi256_si32(index))),
-                            LoadColors(p));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.pixels + first), LoadColors(p));
         return;
     }
     Draw(q, c, p, x, y, on);
