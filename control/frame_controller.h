@@ -5,11 +5,13 @@
 // messages. Everything happens on the one thread that owns the window.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "canvas.h"
 #include "particle_field.h"
 #include "platform.h"
+#include "wrap_math.h"
 
 // The device context a frame is presented on: the window's, or BeginPaint's.
 using FrameTarget = HDC;
@@ -52,3 +54,18 @@ void OnKeyDown(WPARAM key);
 void OnLeftButtonDown();
 void OnLeftButtonUp();
 void RequestQuit();
+
+// Start-up's rules, which each platform's start-up applies with random numbers
+// and memory of its own.
+
+// Where the attractor starts on an axis of size pixels: anywhere from 0 to size
+// inclusive, from a random number of 0 to randomMax (which must be positive).
+// The product wraps rather than overflow on a screen wider than
+// INT32_MAX / randomMax pixels.
+inline int32_t RandomPlace(int32_t random, int32_t randomMax, int32_t size) {
+    return WrapMul(random, size) / randomMax;
+}
+
+// Whether the field for this many pixels, seven 32-bit words each, has a size
+// that a size_t holds; start-up refuses a screen whose field would not.
+inline bool FieldFits(size_t pixels) { return pixels <= SIZE_MAX / sizeof(Particle); }

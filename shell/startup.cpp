@@ -1,7 +1,6 @@
 #include <cstdint>
 
 #include "shell.h"
-#include "wrap_math.h"
 
 HWND previousForeground = nullptr;
 
@@ -10,12 +9,11 @@ void MeasureScreen() {
     screenHeight = GetSystemMetrics(SM_CYSCREEN);
 }
 
-// Anywhere from 0 to the screen's size inclusive; the row counts from the bottom.
-// The product wraps rather than overflow on a screen wider than 65537 pixels.
+// The row counts from the bottom.
 void PlaceAttractor() {
     SeedRandom(GetTickCount());
-    scene.attractorX = WrapMul(RandomNumber(), screenWidth) / kRandMax;
-    scene.attractorY = WrapMul(RandomNumber(), screenHeight) / kRandMax;
+    scene.attractorX = RandomPlace(RandomNumber(), kRandMax, screenWidth);
+    scene.attractorY = RandomPlace(RandomNumber(), kRandMax, screenHeight);
 }
 
 bool RegisterWindowClass(HINSTANCE instance) {
@@ -73,11 +71,10 @@ bool CaptureScreen() {
     return copied;
 }
 
-// Seven 32-bit words for every screen pixel, zero-filled: the size is a 64-bit
-// product, refused when it would not fit.
+// Seven 32-bit words for every screen pixel, zero-filled.
 bool CreateField() {
     const size_t count = PixelCount(canvas);
-    if (count > SIZE_MAX / sizeof(Particle)) return false;
+    if (!FieldFits(count)) return false;
     void* memory = LocalAlloc(LMEM_ZEROINIT, count * sizeof(Particle));
     if (memory == nullptr) return false;
     field.particles = static_cast<Particle*>(memory);
