@@ -1,7 +1,7 @@
 # Makes the demo recorder's demo_options.h from tools/demo/demo_options.env,
 # the defaults and limits of its options that scripts/run reads too, and sets
-# VANTREL_DEMO_OPTIONS_DIR to the folder it is in. Included where demo.h is
-# compiled: the tools, and the web build, which shares the demo's picture.
+# VANTREL_DEMO_OPTIONS_DIR to the folder it is in. Included where the
+# recorder's headers are compiled: the tools and their end-to-end tests.
 set(demo_options_file ${CMAKE_CURRENT_LIST_DIR}/../tools/demo/demo_options.env)
 cmake_path(NORMAL_PATH demo_options_file)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${demo_options_file})

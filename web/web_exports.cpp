@@ -2,33 +2,56 @@
 // program's start-up, its window procedure and its main loop's frame, each as
 // a call the page makes on its own events.
 #include <cstdint>
+#include <cstdlib>
 
 #include "frame_controller.h"
 #include "web_platform.h"
 #include "web_run.h"
+#include "web_script.h"
+
+namespace {
+
+ScriptRun testRun;
+char* testText = nullptr;
+
+}  // namespace
 
 extern "C" {
 
 int32_t vt_open(int32_t width, int32_t height) { return OpenWebRun(width, height) ? 1 : 0; }
-uint32_t* vt_screen() { return webScreen.pixels; }
+// The window's picture: its width, its height and where its pixels are.
+const WindowPicture* vt_window_picture() { return &windowPicture; }
 void vt_load_demo() { LoadDemoPicture(); }
 void vt_load_screen() { LoadScreenPicture(); }
-void vt_start(int32_t attractorX, int32_t attractorY) { StartWebRun(attractorX, attractorY); }
-// For scripts: where the attractor is, a canvas row from the bottom.
-void vt_set_attractor(int32_t x, int32_t y) {
-    scene.attractorX = x;
-    scene.attractorY = y;
-}
+void vt_start(uint32_t seed) { StartWebRun(seed); }
 void vt_set_tick(uint32_t tick) { SetWebTick(tick); }
 void vt_set_pointer(int32_t x, int32_t y) { SetWebPointer(x, y); }
 void vt_key_down(uint32_t key) { OnKeyDown(key); }
 void vt_button_down() { OnLeftButtonDown(); }
 void vt_button_up() { OnLeftButtonUp(); }
-void vt_frame() { RunFrame(WebWindowDC()); }
+void vt_frame() { RunFrame(MemoryWindowDC()); }
 int32_t vt_quit_requests() { return WebQuitRequests(); }
-int32_t vt_homing_frames() { return scene.homingFrames; }
-int32_t vt_attractor_x() { return scene.attractorX; }
-int32_t vt_attractor_y() { return scene.attractorY; }
-uint32_t vt_screen_hash() { return WebScreenHash(); }
+
+// For the browser tests and the benchmark alone (tests/web/page_hooks.mjs),
+// and all they need: a session script run here, as web_replay runs it, and
+// the scene's state. vt_test_script makes room for the script's text, which
+// the caller writes there; vt_test_step runs it on to the next picture
+// (a ScriptStep), at the size given to vt_test_script if that is positive.
+char* vt_test_script(uint32_t length, int32_t width, int32_t height) {
+    std::free(testText);
+    testText = static_cast<char*>(std::malloc(length + 1u));
+    testRun = ScriptRun{};
+    if (testText == nullptr) return nullptr;
+    testRun.text = testText;
+    testRun.length = length;
+    testRun.width = width;
+    testRun.height = height;
+    return testText;
+}
+int32_t vt_test_step() { return StepScript(testRun); }
+const char* vt_test_error() { return testRun.error; }
+int32_t vt_test_homing_frames() { return scene.homingFrames; }
+int32_t vt_test_attractor_x() { return scene.attractorX; }
+int32_t vt_test_attractor_y() { return scene.attractorY; }
 
 }

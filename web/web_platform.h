@@ -1,24 +1,15 @@
-// The platform calls of platform.h, answered over memory: what a page's canvas
-// needs, and nothing that only a browser has, so the same file builds natively
-// too, where it runs the frames a page would for comparison.
-//
-// The "window" is a top-down RGBA picture, four bytes a pixel in the order
-// red, green, blue, alpha (always 255), as a canvas's ImageData holds them. The
-// canvas bitmap is the controller's Canvas. The clock and the pointer are set
-// from outside before each frame; a request to quit is counted, not acted on.
+// The platform calls of platform.h for the web page: the drawing calls over
+// memory (memory_drawing.h, whose window picture is what the page puts on its
+// canvas), and nothing that only a browser has, so the same file builds
+// natively too, where the page's twin runs the frames a page would for
+// comparison. The clock and the pointer are set from outside before each
+// frame; a request to quit is counted, not acted on.
 #pragma once
 
 #include <cstdint>
 
+#include "memory_drawing.h"
 #include "platform.h"
-
-struct WebScreen {
-    int32_t width = 0;
-    int32_t height = 0;
-    uint32_t* pixels = nullptr;  // width * height RGBA pixels, rows top-down
-};
-
-extern WebScreen webScreen;
 
 // What GetTickCount and GetCursorPos answer.
 void SetWebTick(uint32_t tick);
@@ -27,12 +18,3 @@ void ForgetWebPointer();                    // it cannot be read until set again
 // PostQuitMessage calls since the last Forget.
 int WebQuitRequests();
 void ForgetWebQuitRequests();
-
-// The window's device context (the frames' target) and the canvas bitmap's
-// handle, for canvasBitmap.
-HDC WebWindowDC();
-HBITMAP WebCanvasBitmap();
-
-// The label's font: cells of this size, black on opaque white.
-constexpr int kLabelCellWidth = 12;
-constexpr int kLabelCellHeight = 16;

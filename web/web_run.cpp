@@ -1,22 +1,41 @@
 #include "web_run.h"
 
+#include <cstddef>
 #include <cstdlib>
 
-#include "demo.h"
+#include "demo_picture.h"
 #include "frame_controller.h"
 #include "web_platform.h"
 
 namespace {
 
+// The web's random numbers, 0 to kRandomMax: the high half of a 32-bit linear
+// congruential generator's state.
+constexpr int32_t kRandomMax = 0xFFFF;
+
+int32_t NextRandom(uint32_t& state) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<int32_t>(state >> 16);
+}
+
 void CloseWebRun() {
-    std::free(webScreen.pixels);
+    std::free(windowPicture.pixels);
     std::free(canvas.pixels);
     std::free(field.particles);
-    webScreen = WebScreen{};
+    windowPicture = WindowPicture{};
     canvas = Canvas{};
     field = ParticleField{};
     canvasBitmap = nullptr;
     screenWidth = screenHeight = 0;
+}
+
+// Row y of a top-down picture is the canvas's row height - 1 - y.
+uint32_t* CanvasRow(int32_t y) {
+    return canvas.pixels + static_cast<size_t>(canvas.height - 1 - y) * static_cast<size_t>(canvas.width);
+}
+
+const uint32_t* WindowRow(int32_t y) {
+    return windowPicture.pixels + static_cast<size_t>(y) * static_cast<size_t>(windowPicture.width);
 }
 
 }  // namespace
@@ -25,32 +44,34 @@ bool OpenWebRun(int32_t width, int32_t height) {
     CloseWebRun();
     if (width <= 0 || height <= 0) return false;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    auto* screen = static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t)));
+    if (!FieldFits(count)) return false;
+    auto* window = static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t)));
     auto* pixels = static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t)));
     auto* particles = static_cast<Particle*>(std::calloc(count, sizeof(Particle)));
-    if (screen == nullptr || pixels == nullptr || particles == nullptr) {
-        std::free(screen);
+    if (window == nullptr || pixels == nullptr || particles == nullptr) {
+        std::free(window);
         std::free(pixels);
         std::free(particles);
         return false;
     }
-    webScreen = WebScreen{width, height, screen};
+    windowPicture = WindowPicture{width, height, window};
     canvas = Canvas{width, height, pixels};
     field.particles = particles;
-    canvasBitmap = WebCanvasBitmap();
+    canvasBitmap = MemoryCanvasBitmap();
     screenWidth = width;
     screenHeight = height;
     return true;
 }
 
 // The demo's picture is top-down 0x00RRGGBB, which is a canvas pixel as it
-// stands: only the rows turn over.
+// stands: it is drawn on the window's picture, which the start shows over,
+// and only the rows turn over.
 void LoadDemoPicture() {
-    const Picture picture = MakeDemoPicture(canvas.width, canvas.height);
+    DrawDemoPicture(windowPicture.pixels, canvas.width, canvas.height);
     for (int32_t y = 0; y < canvas.height; ++y) {
-        uint32_t* row = canvas.pixels + static_cast<size_t>(canvas.height - 1 - y) *
-                                            static_cast<size_t>(canvas.width);
-        for (int32_t x = 0; x < canvas.width; ++x) row[x] = PixelAt(picture, x, y);
+        const uint32_t* in = WindowRow(y);
+        uint32_t* out = CanvasRow(y);
+        for (int32_t x = 0; x < canvas.width; ++x) out[x] = in[x];
     }
 }
 
@@ -58,9 +79,8 @@ void LoadDemoPicture() {
 // gives it.
 void LoadScreenPicture() {
     for (int32_t y = 0; y < canvas.height; ++y) {
-        const uint32_t* in = webScreen.pixels + static_cast<size_t>(y) * static_cast<size_t>(webScreen.width);
-        uint32_t* out = canvas.pixels + static_cast<size_t>(canvas.height - 1 - y) *
-                                            static_cast<size_t>(canvas.width);
+        const uint32_t* in = WindowRow(y);
+        uint32_t* out = CanvasRow(y);
         for (int32_t x = 0; x < canvas.width; ++x) {
             const uint32_t v = in[x];
             out[x] = (v >> 16 & 0xFFu) | (v & 0xFF00u) | (v & 0xFFu) << 16;
@@ -68,20 +88,21 @@ void LoadScreenPicture() {
     }
 }
 
-void StartWebRun(int32_t attractorX, int32_t attractorY) {
+void StartWebRun(uint32_t seed) {
     BuildField(field, canvas);
     scene = SceneState{};
-    scene.attractorX = attractorX;
-    scene.attractorY = attractorY;
+    uint32_t random = seed;
+    scene.attractorX = RandomPlace(NextRandom(random), kRandomMax, screenWidth);
+    scene.attractorY = RandomPlace(NextRandom(random), kRandomMax, screenHeight);
     ForgetWebPointer();
     ForgetWebQuitRequests();
-    PresentFrame(WebWindowDC(), nullptr);
+    PresentFrame(MemoryWindowDC(), nullptr);
 }
 
-uint32_t WebScreenHash() {
+uint32_t WindowPictureHash() {
     uint32_t hash = 2166136261u;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(webScreen.pixels);
-    const size_t count = static_cast<size_t>(webScreen.width) * static_cast<size_t>(webScreen.height) * 4;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(windowPicture.pixels);
+    const size_t count = static_cast<size_t>(windowPicture.width) * static_cast<size_t>(windowPicture.height) * 4;
     for (size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 16777619u;
     return hash;
 }

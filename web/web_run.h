@@ -1,7 +1,7 @@
 // A run of the effect on a page: the program's start-up over memory, with the
 // picture coming from the page (a screen grab or a file) or drawn here (the
 // demo's desktop). The page, and its native twin, then set the clock and the
-// pointer, pass on the input rules and call RunFrame(WebWindowDC()).
+// pointer, pass on the input rules and call RunFrame(MemoryWindowDC()).
 #pragma once
 
 #include <cstdint>
@@ -12,14 +12,16 @@
 bool OpenWebRun(int32_t width, int32_t height);
 
 // What the canvas starts from: the demo's desktop, or the RGBA picture the page
-// has put into webScreen (rows top-down, any alpha).
+// has put into windowPicture (rows top-down, any alpha).
 void LoadDemoPicture();
 void LoadScreenPicture();
 
 // Builds the field from the canvas, starts the scene afresh with the attractor
-// at (attractorX, attractorY) (a canvas row, from the bottom), forgets the
-// pointer and the quit requests, and shows the picture on the window.
-void StartWebRun(int32_t attractorX, int32_t attractorY);
+// placed at random from seed (the page's clock, as the program seeds its
+// generator with the tick count), forgets the pointer and the quit requests,
+// and shows the picture on the window.
+void StartWebRun(uint32_t seed);
 
-// FNV-1a over the window's bytes, in memory order.
-uint32_t WebScreenHash();
+// FNV-1a over the window picture's bytes, in memory order: what the page's
+// tests compute over its canvas.
+uint32_t WindowPictureHash();

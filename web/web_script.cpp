@@ -9,71 +9,153 @@
 
 namespace {
 
-int Fail(const char* program, const char* path, int line, const char* why) {
-    std::fprintf(stderr, "%s: %s:%d: %s\n", program, path, line, why);
-    return 2;
+// One line's words: the command and up to two numbers, with room to see one
+// more and refuse it.
+struct Words {
+    const char* start[4];
+    size_t length[4];
+    int count;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+Words Split(const char* line, size_t length) {
+    Words words = {};
+    size_t i = 0;
+    while (i < length && words.count < 4) {
+        while (i < length && IsBlank(line[i])) ++i;
+        if (i == length || line[i] == '#') break;
+        const size_t from = i;
+        while (i < length && !IsBlank(line[i]) && line[i] != '#') ++i;
+        words.start[words.count] = line + from;
+        words.length[words.count] = i - from;
+        ++words.count;
+    }
+    return words;
+}
+
+bool Is(const Words& words, const char* command) {
+    const size_t length = std::strlen(command);
+    return words.length[0] == length && std::memcmp(words.start[0], command, length) == 0;
+}
+
+// A decimal integer from least to most inclusive; nothing else is one.
+bool Number(const char* text, size_t length, int64_t least, int64_t most, int64_t& value) {
+    size_t i = 0;
+    const bool negative = length > 0 && text[0] == '-';
+    if (negative) i = 1;
+    if (i == length || length - i > 10) return false;
+    int64_t magnitude = 0;
+    for (; i < length; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        magnitude = magnitude * 10 + (text[i] - '0');
+    }
+    value = negative ? -magnitude : magnitude;
+    return value >= least && value <= most;
+}
+
+bool Fail(ScriptRun& run, const char* why, const Words* words = nullptr) {
+    if (words != nullptr && words->count > 0) {
+        std::snprintf(run.error, sizeof run.error, "line %d: %s: %.*s", run.line, why,
+                      static_cast<int>(words->length[0]), words->start[0]);
+    } else {
+        std::snprintf(run.error, sizeof run.error, "line %d: %s", run.line, why);
+    }
+    return false;
+}
+
+struct Command {
+    const char* name;
+    int numbers;
+    int64_t least, most;  // of each number
+};
+
+constexpr int64_t kInt32Min = -2147483648LL, kInt32Max = 2147483647LL, kUint32Max = 4294967295LL;
+constexpr Command kCommands[] = {
+    {"size", 2, 1, 65535},
+    {"attractor", 2, kInt32Min, kInt32Max},
+    {"tick", 1, 0, kUint32Max},
+    {"pointer", 2, kInt32Min, kInt32Max},
+    {"down", 0, 0, 0},
+    {"up", 0, 0, 0},
+    {"key", 1, 0, 255},
+    {"frames", 2, 0, kUint32Max},  // the count's own limit is checked below
+    {"show", 0, 0, 0},
+};
+constexpr int64_t kMostFrames = 1000000;
+
+// Runs one line; true unless it failed. shows is set when it has a picture to
+// show at once (a show); a frames command leaves its frames to StepScript.
+bool RunLine(ScriptRun& run, const char* line, size_t length, bool& shows) {
+    const Words words = Split(line, length);
+    if (words.count == 0) return true;
+    const Command* command = nullptr;
+    for (const Command& c : kCommands) {
+        if (Is(words, c.name)) command = &c;
+    }
+    if (command == nullptr) return Fail(run, "not a command", &words);
+    if (words.count != command->numbers + 1) return Fail(run, "the wrong count of numbers for", &words);
+    int64_t a = 0, b = 0;
+    int64_t* values[2] = {&a, &b};
+    for (int i = 0; i < command->numbers; ++i) {
+        if (!Number(words.start[i + 1], words.length[i + 1], command->least, command->most, *values[i])) {
+            return Fail(run, "not a number in range for", &words);
+        }
+    }
+    const bool sizing = command == &kCommands[0];
+    if (sizing == run.open) return Fail(run, run.open ? "size again" : "the script must start with size");
+    if (sizing) {
+        const auto width = run.width > 0 ? run.width : static_cast<int32_t>(a);
+        const auto height = run.height > 0 ? run.height : static_cast<int32_t>(b);
+        if (!OpenWebRun(width, height)) return Fail(run, "no run of that size");
+        LoadDemoPicture();
+        StartWebRun(0);
+        run.open = true;
+    } else if (Is(words, "attractor")) {
+        scene.attractorX = static_cast<int32_t>(a);
+        scene.attractorY = static_cast<int32_t>(b);
+    } else if (Is(words, "tick")) {
+        run.tick = static_cast<uint32_t>(a);
+        SetWebTick(run.tick);
+    } else if (Is(words, "pointer")) {
+        SetWebPointer(static_cast<int32_t>(a), static_cast<int32_t>(b));
+    } else if (Is(words, "down")) {
+        OnLeftButtonDown();
+    } else if (Is(words, "up")) {
+        OnLeftButtonUp();
+    } else if (Is(words, "key")) {
+        OnKeyDown(static_cast<WPARAM>(a));
+    } else if (Is(words, "frames")) {
+        if (a > kMostFrames) return Fail(run, "not a number in range for", &words);
+        run.framesLeft = static_cast<uint32_t>(a);
+        run.frameStep = static_cast<uint32_t>(b);
+    } else {
+        shows = true;  // show
+    }
+    return true;
 }
 
 }  // namespace
 
-int RunScript(const ScriptRun& run, const char* program) {
-    std::FILE* file = std::fopen(run.path, "r");
-    if (file == nullptr) {
-        std::fprintf(stderr, "%s: cannot read %s\n", program, run.path);
-        return 2;
-    }
-    char text[256];
-    int line = 0;
-    bool open = false;
-    uint32_t tick = 0;
-    int status = 0;
-    while (status == 0 && WebQuitRequests() == 0 && std::fgets(text, sizeof text, file) != nullptr) {
-        ++line;
-        if (char* hash = std::strchr(text, '#')) *hash = '\0';
-        char command[16] = "";
-        long a = 0, b = 0;
-        const int fields = std::sscanf(text, "%15s %ld %ld", command, &a, &b);
-        if (fields <= 0) continue;
-        const bool none = fields == 1, one = fields == 2, two = fields == 3;
-        if (std::strcmp(command, "size") == 0 && two && !open) {
-            const auto width = run.width > 0 ? run.width : static_cast<int32_t>(a);
-            const auto height = run.height > 0 ? run.height : static_cast<int32_t>(b);
-            if (!OpenWebRun(width, height)) {
-                status = Fail(program, run.path, line, "no run of that size");
-                break;
-            }
-            LoadDemoPicture();
-            StartWebRun(0, 0);
-            open = true;
-        } else if (!open) {
-            status = Fail(program, run.path, line, "the script must start with size");
-        } else if (std::strcmp(command, "attractor") == 0 && two) {
-            scene.attractorX = static_cast<int32_t>(a);
-            scene.attractorY = static_cast<int32_t>(b);
-        } else if (std::strcmp(command, "tick") == 0 && one) {
-            tick = static_cast<uint32_t>(a);
-            SetWebTick(tick);
-        } else if (std::strcmp(command, "pointer") == 0 && two) {
-            SetWebPointer(static_cast<int32_t>(a), static_cast<int32_t>(b));
-        } else if (std::strcmp(command, "down") == 0 && none) {
-            OnLeftButtonDown();
-        } else if (std::strcmp(command, "up") == 0 && none) {
-            OnLeftButtonUp();
-        } else if (std::strcmp(command, "key") == 0 && one) {
-            OnKeyDown(static_cast<WPARAM>(a));
-        } else if (std::strcmp(command, "frames") == 0 && two) {
-            for (long i = 0; i < a && WebQuitRequests() == 0; ++i) {
-                tick += static_cast<uint32_t>(b);
-                SetWebTick(tick);
-                RunFrame(WebWindowDC());
-                if (run.onFrame != nullptr) run.onFrame(run.context);
-            }
-        } else if (std::strcmp(command, "show") == 0 && none) {
-            if (run.onFrame != nullptr) run.onFrame(run.context);
-        } else {
-            status = Fail(program, run.path, line, "not a command this knows");
+ScriptStep StepScript(ScriptRun& run) {
+    for (;;) {
+        if (WebQuitRequests() != 0) return kScriptEnded;
+        if (run.framesLeft > 0) {
+            --run.framesLeft;
+            run.tick += run.frameStep;
+            SetWebTick(run.tick);
+            RunFrame(MemoryWindowDC());
+            return kScriptShows;
         }
+        if (run.next >= run.length) return kScriptEnded;
+        const char* line = run.text + run.next;
+        const void* end = std::memchr(line, '\n', run.length - run.next);
+        const size_t length = end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - line)
+                                             : run.length - run.next;
+        run.next += length + 1;
+        ++run.line;
+        bool shows = false;
+        if (!RunLine(run, line, length, shows)) return kScriptFailed;
+        if (shows) return kScriptShows;
     }
-    std::fclose(file);
-    return status;
 }

@@ -4,21 +4,13 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "fake_handles.h"
-
 namespace fake {
 
 Platform platform;
 
 namespace {
 
-HGDIOBJ__ bitmap = {"canvas"};
-HGDIOBJ__ stockBitmap = {"stock"};
-HDC__ windowDC = {"window", false, nullptr};
 HDC__ paintDC = {"paint", false, nullptr};
-HDC__ memoryDCs[4];
-int nextMemoryDC = 0;
-
 
 // The first length characters of text, quoted; a zero shows as \0, anything
 // beyond plain ASCII as ?, and text longer than fits is cut with ...
@@ -77,9 +69,7 @@ Holding DescribeHolding(HDC dc) {
 
 void Reset() {
     platform = Platform{};
-    nextMemoryDC = 0;
-    for (HDC__& dc : memoryDCs) dc = HDC__{"memory", false, nullptr};
-    windowDC.selected = nullptr;
+    ResetMemoryDrawing();
     paintDC.selected = nullptr;
 }
 
@@ -88,15 +78,9 @@ void ClearLog() {
     platform.logDropped = 0;
 }
 
-HGDIOBJ FakeBitmap() { return &bitmap; }
-HDC FakeWindowDC() { return &windowDC; }
+HGDIOBJ FakeBitmap() { return MemoryCanvasBitmap(); }
+HDC FakeWindowDC() { return MemoryWindowDC(); }
 HDC FakePaintDC() { return &paintDC; }
-
-int LiveMemoryDCs() {
-    int live = 0;
-    for (const HDC__& dc : memoryDCs) live += dc.deletable ? 1 : 0;
-    return live;
-}
 
 }  // namespace fake
 
@@ -125,37 +109,26 @@ void PostQuitMessage(int exitCode) {
 int wsprintfW(WCHAR* buffer, const WCHAR* format, ...) {
     va_list args;
     va_start(args, format);
-    const int length = vswprintf(buffer, 1024, format, args);  // wsprintfW's own limit
+    const int length = MemoryFormat(buffer, format, args);
     va_end(args);
     fake::Record("wsprintfW(%s) = %s", fake::Quote(format).text, fake::Quote(buffer).text);
     return length;
 }
 
 int lstrlenW(const WCHAR* text) {
-    const int length = static_cast<int>(wcslen(text));
+    const int length = MemoryLength(text);
     fake::Record("lstrlenW(%s) = %d", fake::Quote(text).text, length);
     return length;
 }
 
 HDC CreateCompatibleDC(HDC dc) {
-    if (platform.failing & fake::kFailCreateCompatibleDC) {
-        fake::Record("CreateCompatibleDC(%s) = null", fake::Name(dc));
-        return nullptr;
-    }
-    HDC memory = &fake::memoryDCs[fake::nextMemoryDC];
-    fake::nextMemoryDC = (fake::nextMemoryDC + 1) % 4;
-    *memory = HDC__{"memory", true, &fake::stockBitmap};
+    HDC memory = (platform.failing & fake::kFailCreateCompatibleDC) ? nullptr : MemoryCreateDC();
     fake::Record("CreateCompatibleDC(%s) = %s", fake::Name(dc), fake::Name(memory));
     return memory;
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
-    if (dc == nullptr || (platform.failing & fake::kFailSelectObject)) {
-        fake::Record("SelectObject(%s, %s) = null", fake::Name(dc), fake::Name(object));
-        return nullptr;
-    }
-    HGDIOBJ previous = dc->selected;
-    dc->selected = object;
+    HGDIOBJ previous = (platform.failing & fake::kFailSelectObject) ? nullptr : MemorySelect(dc, object);
     fake::Record("SelectObject(%s, %s) = %s", fake::Name(dc), fake::Name(object),
                  fake::Name(previous));
     return previous;
@@ -164,9 +137,11 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 BOOL TextOutW(HDC dc, int x, int y, const WCHAR* text, int length) {
     fake::Record("TextOutW(%s, %d, %d, %s, %d)", fake::DescribeHolding(dc).text, x, y,
                  fake::Quote(text, length).text, length);
-    return 1;
+    return MemoryTextOut(dc, x, y, text, length) ? 1 : 0;
 }
 
+// The canvas onto a window is the copy over memory; any other (the shell's
+// screen capture) moves pixels only through the test's copyPixels.
 BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
             DWORD rop) {
     char ropName[16];
@@ -175,17 +150,20 @@ BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sou
     } else {
         snprintf(ropName, sizeof ropName, "0x%08X", rop);
     }
-    const BOOL copied = (platform.failing & fake::kFailBitBlt) == 0;
+    const bool ofCanvas = source != nullptr && source->selected == MemoryCanvasBitmap();
+    BOOL copied = (platform.failing & fake::kFailBitBlt) == 0;
+    if (copied && ofCanvas) {
+        copied = MemoryCopy(target, x, y, width, height, source, sourceX, sourceY, rop) ? 1 : 0;
+    }
     fake::Record("BitBlt(%s, %d, %d, %d, %d, %s, %d, %d, %s) = %d",
                  fake::DescribeHolding(target).text, x, y, width, height,
                  fake::DescribeHolding(source).text, sourceX, sourceY, ropName, copied);
-    if (copied && platform.copyPixels != nullptr) platform.copyPixels(target, source);
+    if (copied && !ofCanvas && platform.copyPixels != nullptr) platform.copyPixels(target, source);
     return copied;
 }
 
 BOOL DeleteDC(HDC dc) {
-    const BOOL deleted = dc != nullptr && dc->deletable;
+    const BOOL deleted = MemoryDeleteDC(dc) ? 1 : 0;
     fake::Record("DeleteDC(%s) = %d", fake::DescribeHolding(dc).text, deleted);
-    if (deleted) dc->deletable = false;
     return deleted;
 }

@@ -1,8 +1,10 @@
 // A stand-in for the platform calls the frame controller makes, for the
 // native tests: the test sets the clock and the pointer, and reads back every
 // call made since the log was last cleared, in order, each as one line with
-// the arguments that matter. Handles print by name: window, paint, memory (a
-// DC CreateCompatibleDC made), canvas (the canvas bitmap), stock (what a new
+// the arguments that matter. The drawing calls are answered over memory as the
+// web page's are (memory_drawing.h), the log and any failure asked for around
+// them. Handles print by name: window, paint, memory (the DC
+// CreateCompatibleDC makes), canvas (the canvas bitmap), stock (what a new
 // memory DC holds); memory[canvas] is the memory DC with the canvas selected.
 // The calls never allocate, so a frame's allocations can be counted around it.
 // The shell's own calls are answered by fake_window_system.h, on the same log.
@@ -10,6 +12,7 @@
 
 #include <cstdint>
 
+#include "memory_drawing.h"
 #include "platform.h"
 
 namespace fake {
@@ -34,7 +37,8 @@ struct Platform {
     bool cursorReadable = true;
     POINT cursor = {0, 0};
     uint32_t failing = 0;  // Failure bits
-    // What a BitBlt that succeeds does to the pixels, where a test needs them moved.
+    // What a BitBlt of anything but the canvas does to the pixels when it
+    // succeeds (the shell's screen capture), where a test needs them moved.
     void (*copyPixels)(HDC target, HDC source) = nullptr;
     int quitRequests = 0;  // every PostQuitMessage since Reset, log cleared or not
     char log[kLogCapacity][kLineLength] = {};
@@ -49,7 +53,6 @@ void ClearLog();
 HGDIOBJ FakeBitmap();  // stands for the canvas bitmap
 HDC FakeWindowDC();    // stands for the window's device context
 HDC FakePaintDC();     // stands for the one BeginPaint returns
-int LiveMemoryDCs();   // made by CreateCompatibleDC and not yet deleted
 
 // For the stand-in's other calls.
 __attribute__((format(printf, 1, 2))) void Record(const char* format, ...);

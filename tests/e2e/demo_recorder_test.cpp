@@ -20,7 +20,8 @@
 #include <random>
 #include <sstream>
 
-#include "demo.h"
+#include "demo_frames.h"
+#include "demo_recording.h"
 #include "processes.h"
 #include "session.h"
 #include "vantrel_program.h"

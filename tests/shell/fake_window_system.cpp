@@ -4,7 +4,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "fake_handles.h"
+#include "memory_drawing.h"
 
 struct HWND__ {
     const char* name;

@@ -12,7 +12,8 @@
 #include <optional>
 #include <thread>
 
-#include "demo.h"
+#include "demo_gif.h"
+#include "demo_recording.h"
 #include "processes.h"
 
 using namespace std::chrono_literals;

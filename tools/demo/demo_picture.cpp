@@ -1,10 +1,16 @@
-#include <algorithm>
-#include <cstdint>
-#include <iterator>
+#include "demo_picture.h"
 
-#include "demo.h"
+#include <algorithm>
+#include <cstddef>
 
 namespace {
+
+// The picture being drawn: rows top-down, pixels 0x00RRGGBB.
+struct Surface {
+    int width;
+    int height;
+    uint32_t* pixels;
+};
 
 uint32_t Channel(uint32_t color, int shift) { return color >> shift & 0xff; }
 
@@ -27,13 +33,13 @@ uint32_t Band(const uint32_t* stops, int stopCount, int band, int bands) {
     return Mix(stops[segment], stops[segment + 1], scaled - segment * 16, 16);
 }
 
-void Put(Picture& picture, int x, int y, uint32_t color) {
+void Put(Surface& picture, int x, int y, uint32_t color) {
     if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) return;
     picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(picture.width) +
                    static_cast<size_t>(x)] = color;
 }
 
-void Fill(Picture& picture, int x, int y, int width, int height, uint32_t color) {
+void Fill(Surface& picture, int x, int y, int width, int height, uint32_t color) {
     for (int row = std::max(y, 0); row < std::min(y + height, picture.height); ++row) {
         for (int column = std::max(x, 0); column < std::min(x + width, picture.width); ++column) {
             Put(picture, column, row, color);
@@ -41,7 +47,7 @@ void Fill(Picture& picture, int x, int y, int width, int height, uint32_t color)
     }
 }
 
-void Sky(Picture& picture, int horizon) {
+void Sky(Surface& picture, int horizon) {
     constexpr uint32_t kStops[] = {0x1b1f4b, 0x4a2a7a, 0x9b3a8c, 0xf2705a};
     constexpr int kBands = 20;
     for (int y = 0; y < horizon; ++y) {
@@ -59,7 +65,7 @@ void Sky(Picture& picture, int horizon) {
 }
 
 // A striped sun sitting on the horizon.
-void Sun(Picture& picture, int horizon) {
+void Sun(Surface& picture, int horizon) {
     constexpr uint32_t kStops[] = {0xffe45c, 0xff8a3d};
     constexpr int kBands = 8;
     const int radius = std::min(picture.width, picture.height) * 22 / 100;
@@ -75,7 +81,7 @@ void Sun(Picture& picture, int horizon) {
     }
 }
 
-void Mountain(Picture& picture, int horizon, int peakX, int peakHeight, int halfWidth,
+void Mountain(Surface& picture, int horizon, int peakX, int peakHeight, int halfWidth,
               uint32_t color) {
     for (int rise = 0; rise < peakHeight; ++rise) {
         const int half = halfWidth * (peakHeight - rise) / peakHeight;
@@ -84,7 +90,7 @@ void Mountain(Picture& picture, int horizon, int peakX, int peakHeight, int half
 }
 
 // Dark ground with a magenta grid running to a vanishing point on the horizon.
-void Ground(Picture& picture, int horizon) {
+void Ground(Surface& picture, int horizon) {
     constexpr uint32_t kStops[] = {0x2a1245, 0x12081f};
     constexpr uint32_t kGrid = 0xff4fd8;
     constexpr int kBands = 8, kRows = 8, kColumns = 8;
@@ -106,7 +112,7 @@ void Ground(Picture& picture, int horizon) {
 }
 
 // An open window with some text and a bar chart, like one left on a desktop.
-void Window(Picture& picture) {
+void Window(Surface& picture) {
     const int x = picture.width * 5 / 100, y = picture.height * 8 / 100;
     const int width = picture.width * 36 / 100, height = picture.height * 36 / 100;
     const int title = std::max(picture.height * 4 / 100, 6);
@@ -136,7 +142,7 @@ void Window(Picture& picture) {
 }
 
 // A column of icons on the right, each with its name below it.
-void Icons(Picture& picture) {
+void Icons(Surface& picture) {
     constexpr uint32_t kFaces[] = {0x4aa8ff, 0x3cc8a0, 0xf0b43c, 0xe0507a};
     constexpr uint32_t kMarks[] = {0x1d5fa8, 0x17806a, 0xa8741a, 0x8f2446};
     const int size = std::max(std::min(picture.width, picture.height) * 8 / 100, 4);
@@ -150,7 +156,7 @@ void Icons(Picture& picture) {
     }
 }
 
-void Taskbar(Picture& picture) {
+void Taskbar(Surface& picture) {
     const int height = std::max(picture.height * 5 / 100, 4);
     const int y = picture.height - height;
     Fill(picture, 0, y, picture.width, height, 0x1a1d2e);
@@ -165,9 +171,8 @@ void Taskbar(Picture& picture) {
 
 }  // namespace
 
-Picture MakeDemoPicture(int width, int height) {
-    Picture picture{width, height, {}};
-    picture.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+void DrawDemoPicture(uint32_t* pixels, int width, int height) {
+    Surface picture{width, height, pixels};
     const int horizon = height * 58 / 100;
     Sky(picture, horizon);
     Sun(picture, horizon);
@@ -178,48 +183,4 @@ Picture MakeDemoPicture(int width, int height) {
     Window(picture);
     Icons(picture);
     Taskbar(picture);
-    return picture;
-}
-
-Picture ScaleDown(const Picture& picture, int width, int height) {
-    Picture scaled{width, height, {}};
-    scaled.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        const int top = y * picture.height / height, bottom = (y + 1) * picture.height / height;
-        for (int x = 0; x < width; ++x) {
-            const int left = x * picture.width / width, right = (x + 1) * picture.width / width;
-            uint32_t sums[3] = {0, 0, 0};
-            for (int row = top; row < bottom; ++row) {
-                for (int column = left; column < right; ++column) {
-                    const uint32_t pixel = PixelAt(picture, column, row);
-                    for (int c = 0; c < 3; ++c) sums[c] += Channel(pixel, 8 * c);
-                }
-            }
-            // At most a screen's worth of pixels, so the sums cannot overflow.
-            const auto count = static_cast<uint32_t>((bottom - top) * (right - left));
-            uint32_t mean = 0;
-            for (int c = 0; c < 3; ++c) mean |= (sums[c] + count / 2) / count << (8 * c);
-            scaled.pixels[static_cast<size_t>(y) * static_cast<size_t>(width) +
-                          static_cast<size_t>(x)] = mean;
-        }
-    }
-    return scaled;
-}
-
-void DrawPointer(Picture& picture, int x, int y, bool buttonHeld) {
-    // The usual arrow: X outline, . fill.
-    static constexpr const char* kArrow[] = {
-        "X",           "XX",          "X.X",         "X..X",         "X...X",
-        "X....X",      "X.....X",     "X......X",    "X.......X",    "X........X",
-        "X.........X", "X......XXXXX", "X...X..X",   "X..XX..X",     "X.X  X..X",
-        "XX   X..X",   "X     X..X",  "      X..X",  "       XX",
-    };
-    const uint32_t fill = buttonHeld ? 0xffd23c : 0xf4f4f8;
-    for (int row = 0; row < static_cast<int>(std::size(kArrow)); ++row) {
-        for (int column = 0; kArrow[row][column] != '\0'; ++column) {
-            const char c = kArrow[row][column];
-            if (c == 'X') Put(picture, x + column, y + row, 0x101010);
-            if (c == '.') Put(picture, x + column, y + row, fill);
-        }
-    }
 }

@@ -15,7 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "demo.h"
+#include "demo_gif.h"
+#include "demo_recording.h"
 #include "processes.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <unordered_set>
 
-#include "demo.h"
+#include "demo_recording.h"
 #include "session.h"
 #include "vantrel_program.h"
 #include "waiting.h"
