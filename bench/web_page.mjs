@@ -1,7 +1,9 @@
 // Frames a second of the page in a headless Chromium at 1280x720 and
-// 1920x1080, beside the native build's portable and AVX2 kernels running the
-// same frames (scripts/bench.txt), all in one run. scripts/web --bench builds
-// what it needs, pins this to one core and runs it:
+// 1920x1080, beside the native build running the same frames
+// (web_session.txt) through the controller's RunFrame with the kernels it
+// chooses, all in one run. The page is timed through the browser tests' hooks
+// (tests/web/page_hooks.mjs), injected once it is ready. scripts/web --bench
+// builds what it needs, pins this to one core and runs it:
 //   VANTREL_SITE, VANTREL_BENCH (web_bench), VANTREL_CHROMIUM_PATH
 //
 // The page's figures:
@@ -11,13 +13,15 @@
 //             frames drawn a second, which the display's refresh rate caps
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { chromium } from 'playwright-core';
-import { serve } from './serve.mjs';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+import { serve } from '../web/serve.mjs';
 
+const { chromium } = createRequire(new URL('../web/package.json', import.meta.url))('playwright-core');
 const site = process.env.VANTREL_SITE;
-const scriptPath = join(site, 'scripts', 'bench.txt');
+const scriptPath = fileURLToPath(new URL('web_session.txt', import.meta.url));
 const script = readFileSync(scriptPath, 'utf8');
+const hooks = readFileSync(new URL('../tests/web/page_hooks.mjs', import.meta.url), 'utf8');
 const sizes = [[1280, 720], [1920, 1080]];
 const kLiveMs = 3000;
 
@@ -31,7 +35,7 @@ function nativeFigures() {
     if (b.error_occurred) throw new Error(`${b.name}: ${b.error_message}`);
     const [, set, size] = b.name.split('/');
     const msPerRun = b.real_time * { ms: 1, us: 1e-3, ns: 1e-6, s: 1e3 }[b.time_unit];
-    figures[`${set}/${size}`] = b.frames * 1000 / msPerRun;
+    figures[size] = { set, fps: b.frames * 1000 / msPerRun };
   }
   return figures;
 }
@@ -41,6 +45,8 @@ async function scriptedFigure(browser, address, width, height) {
   const page = await context.newPage();
   await page.goto(address);
   await page.waitForFunction(() => document.body.dataset.state === 'ready');
+  await page.addScriptTag({ type: 'module', content: hooks });
+  await page.waitForFunction(() => window.vantrel);
   const runs = [];
   for (let i = 0; i < 3; ++i) {
     runs.push((await page.evaluate(([t, w, h]) => window.vantrel.bench(t, w, h), [script, width, height])).fps);
@@ -54,6 +60,8 @@ async function liveFigure(browser, address, width, height) {
   const page = await context.newPage();
   await page.goto(address);
   await page.waitForFunction(() => document.body.dataset.state === 'ready');
+  await page.addScriptTag({ type: 'module', content: hooks });
+  await page.waitForFunction(() => window.vantrel);
   await page.click('#start');
   await page.waitForFunction(() => window.vantrel.state().running);
   const first = await page.evaluate(() => ({ frames: window.vantrel.state().frames, at: performance.now() }));
@@ -80,14 +88,14 @@ try {
     const size = `${width}x${height}`;
     const scripted = await scriptedFigure(browser, address, width, height);
     const live = await liveFigure(browser, address, width, height);
-    rows.push([size, scripted, live, native[`portable/${size}`], native[`avx2/${size}`]]);
+    rows.push([size, scripted, live, native[size]]);
   }
-  const f = (v) => (v === undefined ? '-' : v.toFixed(0).padStart(6));
-  const r = (v, base) => (v === undefined || base === undefined ? '   -' : (v / base).toFixed(2).padStart(5));
-  console.log('frames a second on one core (bench.txt\'s frames; ratios to the native portable kernels)');
-  console.log('size        page scripted   page live   native portable   native AVX2');
-  for (const [size, scripted, live, portable, avx2] of rows) {
-    console.log(`${size.padEnd(10)}  ${f(scripted)} (${r(scripted, portable)})  ${f(live)}      ${f(portable)} (1.00)   ${f(avx2)} (${r(avx2, portable)})`);
+  const f = (v) => v.toFixed(0).padStart(6);
+  const set = rows[0][3].set;
+  console.log(`frames a second on one core (web_session.txt's frames; ratios to the native build, ${set} kernels)`);
+  console.log('size        page scripted   page live   native');
+  for (const [size, scripted, live, ours] of rows) {
+    console.log(`${size.padEnd(10)}  ${f(scripted)} (${(scripted / ours.fps).toFixed(2)})  ${f(live)}      ${f(ours.fps)} (1.00)`);
   }
   console.log('page live is capped by the display\'s refresh rate (headless Chromium: 60)');
 } finally {

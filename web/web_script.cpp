@@ -139,7 +139,7 @@ bool RunLine(ScriptRun& run, const char* line, size_t length, bool& shows) {
 
 ScriptStep StepScript(ScriptRun& run) {
     for (;;) {
-        if (WebQuitRequests() != 0) return kScriptEnded;
+        if (run.open && WebQuitRequests() != 0) return kScriptEnded;  // this run's quit, not an earlier one's
         if (run.framesLeft > 0) {
             --run.framesLeft;
             run.tick += run.frameStep;

@@ -1,6 +1,8 @@
 // The page in a real browser: Debian's Chromium, headless, driven by
-// playwright-core. Run by scripts/web --test, which builds the site and the
-// native twin first and says where they are:
+// playwright-core (web/'s npm packages). Its hooks (page_hooks.mjs) are
+// injected once a page is ready; the published site has none. Run by
+// scripts/web --test, which builds the site and the native twin first and
+// says where they are:
 //   VANTREL_SITE            the static site to serve
 //   VANTREL_REPLAY          web_replay, the native build of the same frames
 //   VANTREL_CHROMIUM_PATH   the browser
@@ -8,11 +10,16 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { chromium } from 'playwright-core';
-import { serve } from '../serve.mjs';
+import { fileURLToPath } from 'node:url';
+import { serve } from '../../web/serve.mjs';
+
+const { chromium } = createRequire(new URL('../../web/package.json', import.meta.url))('playwright-core');
+const here = fileURLToPath(new URL('.', import.meta.url));
+const hooks = readFileSync(join(here, 'page_hooks.mjs'), 'utf8');
 
 const site = process.env.VANTREL_SITE;
 const replay = process.env.VANTREL_REPLAY;
@@ -68,11 +75,14 @@ function pageTest(name, body, { contextOptions = {}, initScript = null } = {}) {
   });
 }
 
-async function openPage(page, query = '') {
-  await page.goto(address + query);
+// The page, ready, with its hooks.
+async function openPage(page) {
+  await page.goto(address);
   await page.waitForFunction(() => document.body.dataset.state);
   const state = await page.evaluate(() => document.body.dataset.state);
   assert.equal(state, 'ready', await page.locator('#message').textContent());
+  await page.addScriptTag({ type: 'module', content: hooks });
+  await page.waitForFunction(() => window.vantrel);
 }
 
 const state = (page) => page.evaluate(() => window.vantrel.state());
@@ -254,25 +264,38 @@ describe('the page', () => {
 });
 
 // The same scripted frames in the page and in the native build give the same
-// canvas after every frame; the scripts cover free flight, the held pull with
-// a long press, and a homing cancelled and then run to its end.
+// canvas after every frame; the sessions cover free flight, the held pull with
+// a long press, and a homing cancelled and then run to its end. A browser
+// without wasm SIMD (a stand-in: its validate refuses the probe) gets the
+// scalar module.
+const withoutSimd = () => { WebAssembly.validate = () => false; };
 describe('deterministic frames', () => {
   for (const [name, build] of ['free-flight', 'held-pull', 'homing-cancel']
     .flatMap((script) => [[script, 'simd'], [script, 'scalar']])) {
     pageTest(`${name}, ${build} module: the page's canvas hashes equal the native build's`, async (page) => {
-      await page.goto(`${address}?script=${name}&build=${build}`);
-      await page.waitForFunction(() => ['script-done', 'failed'].includes(document.body.dataset.state));
-      const result = await page.evaluate(() => window.vantrelScript);
-      assert.ok(result, await page.locator('#message').textContent());
+      await openPage(page);
       assert.equal(await page.evaluate(() => window.vantrel.state().module),
         build === 'simd' ? 'vantrel.wasm' : 'vantrel-scalar.wasm');
-      const web = [...result.hashes, ...(result.quit ? ['quit'] : [])];
-      const native = execFileSync(replay, [join(site, 'scripts', `${name}.txt`)], { encoding: 'utf8' })
-        .trim().split('\n');
+      const path = join(here, 'sessions', `${name}.txt`);
+      const web = await page.evaluate((text) => window.vantrel.session(text), readFileSync(path, 'utf8'));
+      const native = execFileSync(replay, [path], { encoding: 'utf8' }).trim().split('\n');
       assert.ok(native.length > 100, `${native.length} frames`);
       assert.deepEqual(web, native);
-    });
+    }, { initScript: build === 'scalar' ? withoutSimd : null });
   }
+
+  pageTest('a script the grammar refuses is refused in the page as natively', async (page) => {
+    await openPage(page);
+    const error = await page.evaluate(() => {
+      try {
+        window.vantrel.session('size 32 16\nframes 10 16 extra\n');
+        return '';
+      } catch (e) {
+        return e.message;
+      }
+    });
+    assert.equal(error, 'script: line 2: the wrong count of numbers for: frames');
+  });
 });
 
 // A BMP of one colour: 24 bits a pixel, rows bottom-up, each padded to 4 bytes.

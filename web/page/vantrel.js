@@ -4,9 +4,8 @@
 // and a frame for every animation frame. A page does not exit, so where the
 // program would end, this shows the picture and offers to start again.
 //
-// ?script=NAME runs scripts/NAME.txt instead, with a fixed clock, and puts the
-// hash of the canvas after every frame in window.vantrelScript: web_replay
-// runs the same script natively and must print the same hashes.
+// The browser tests and the benchmark reach into it through the names it
+// exports, from a module of their own (tests/web/page_hooks.mjs).
 
 // Above this many pixels a run is made smaller and scaled up: 1920 x 1080 keeps
 // over 30 frames a second on one core where it was measured (scripts/web
@@ -23,7 +22,7 @@ const canvas = $('screen');
 // memory has grown, since growing detaches the old buffer.
 let core = null;
 let memory = null;
-let image = null;  // an ImageData over the window's pixels
+let image = null;  // an ImageData over the window's picture
 let context = null;
 
 class NeedError extends Error {}
@@ -59,23 +58,31 @@ const kSimdProbe = new Uint8Array([
   10, 8, 1, 6, 0, 65, 0, 253, 15, 11,  // its body: i32.const 0, i8x16.splat, end
 ]);
 
-// The SIMD build where the browser runs it; ?build=scalar asks for the other.
+// The SIMD build where the browser runs it.
 function moduleUrl() {
-  const scalar = new URLSearchParams(location.search).get('build') === 'scalar' ||
-    typeof WebAssembly !== 'object' || !WebAssembly.validate(kSimdProbe);
-  return scalar ? 'vantrel-scalar.wasm' : 'vantrel.wasm';
+  const simd = typeof WebAssembly === 'object' && WebAssembly.validate(kSimdProbe);
+  return simd ? 'vantrel.wasm' : 'vantrel-scalar.wasm';
 }
 
-function windowImage() {
-  if (image === null || image.data.buffer !== memory.buffer) {
-    const bytes = new Uint8ClampedArray(memory.buffer, core.vt_screen(), canvas.width * canvas.height * 4);
-    image = new ImageData(bytes, canvas.width, canvas.height);
+// The window's picture (web/web_run.h) as an ImageData: the module says its
+// width, its height and where its pixels are.
+function windowPicture() {
+  const [width, height, pixels] = new Uint32Array(memory.buffer, core.vt_window_picture(), 3);
+  if (image === null || image.data.buffer !== memory.buffer || image.data.byteOffset !== pixels ||
+      image.width !== width || image.height !== height) {
+    image = new ImageData(new Uint8ClampedArray(memory.buffer, pixels, width * height * 4), width, height);
   }
   return image;
 }
 
+// The window's picture onto the canvas, which takes its size.
 function present() {
-  context.putImageData(windowImage(), 0, 0);
+  const picture = windowPicture();
+  if (canvas.width !== picture.width || canvas.height !== picture.height) {
+    canvas.width = picture.width;
+    canvas.height = picture.height;
+  }
+  context.putImageData(picture, 0, 0);
 }
 
 // A new run of width x height: the canvas's size and a fresh 2D context.
@@ -121,18 +128,13 @@ function loadPicture(source) {
   draw.fillStyle = '#000';
   draw.fillRect(0, 0, width, height);
   draw.drawImage(source, (width - dw) / 2, (height - dh) / 2, dw, dh);
-  windowImage().data.set(draw.getImageData(0, 0, width, height).data);
+  windowPicture().data.set(draw.getImageData(0, 0, width, height).data);
   core.vt_load_screen();
 }
 
 // The tick count: milliseconds as a 32-bit unsigned value that wraps.
 function now() {
   return Math.floor(performance.timeOrigin + performance.now()) >>> 0;
-}
-
-// Anywhere from 0 to the size inclusive, as the program's start-up places it.
-function randomPlace(size) {
-  return Math.floor(Math.floor(Math.random() * 32768) * size / 32767);
 }
 
 // ---- the live run ----
@@ -162,7 +164,7 @@ function setPointer(event) {
 // again when the program ends.
 function showPicture() {
   loadPicture(run.picture);
-  core.vt_start(randomPlace(canvas.width), randomPlace(canvas.height));
+  core.vt_start(now());  // the seed of the attractor's place, as the program's tick count
   present();
 }
 
@@ -340,95 +342,6 @@ async function onStart() {
   start();
 }
 
-// ---- the deterministic mode and the benchmark ----
-
-function fnv1a(bytes) {
-  let hash = 2166136261;
-  for (let i = 0; i < bytes.length; ++i) hash = Math.imul(hash ^ bytes[i], 16777619) >>> 0;
-  return hash;
-}
-
-function canvasHash() {
-  const bytes = context.getImageData(0, 0, canvas.width, canvas.height).data;
-  return fnv1a(bytes).toString(16).padStart(8, '0');
-}
-
-// The commands of web/web_script.h, with the same meaning; after each frame
-// (and at each show) onFrame is told. Stops early when the run asks to quit.
-function runScript(text, onFrame, size = null) {
-  let tick = 0;
-  let opened = false;
-  const lines = text.split('\n');
-  for (let n = 0; n < lines.length && core.vt_quit_requests() === 0; ++n) {
-    const words = lines[n].replace(/#.*/, '').trim().split(/\s+/).filter((w) => w !== '');
-    if (words.length === 0) continue;
-    const [command, ...rest] = words;
-    const [a, b] = rest.map(Number);
-    const fail = (why) => { throw new Error(`script line ${n + 1}: ${why}`); };
-    if (command === 'size' && rest.length === 2 && !opened) {
-      const width = size ? size.width : a, height = size ? size.height : b;
-      openRun(width, height, size === null);
-      core.vt_load_demo();
-      core.vt_start(0, 0);
-      present();
-      opened = true;
-    } else if (!opened) {
-      fail('the script must start with size');
-    } else if (command === 'attractor' && rest.length === 2) {
-      core.vt_set_attractor(a, b);
-    } else if (command === 'tick' && rest.length === 1) {
-      tick = a >>> 0;
-      core.vt_set_tick(tick);
-    } else if (command === 'pointer' && rest.length === 2) {
-      core.vt_set_pointer(a, b);
-    } else if (command === 'down' && rest.length === 0) {
-      core.vt_button_down();
-    } else if (command === 'up' && rest.length === 0) {
-      core.vt_button_up();
-    } else if (command === 'key' && rest.length === 1) {
-      core.vt_key_down(a);
-    } else if (command === 'frames' && rest.length === 2) {
-      for (let i = 0; i < a && core.vt_quit_requests() === 0; ++i) {
-        tick = (tick + b) >>> 0;
-        core.vt_set_tick(tick);
-        core.vt_frame();
-        present();
-        onFrame();
-      }
-    } else if (command === 'show' && rest.length === 0) {
-      present();
-      onFrame();
-    } else {
-      fail(`not a command this knows: ${lines[n].trim()}`);
-    }
-  }
-  return core.vt_quit_requests() > 0;
-}
-
-async function runScriptPage(name) {
-  $('panel').hidden = true;
-  const response = await fetch(`scripts/${encodeURIComponent(name)}.txt`);
-  if (!response.ok) throw new Error(`no script ${name} (${response.status})`);
-  const hashes = [];
-  const quit = runScript(await response.text(), () => hashes.push(canvasHash()));
-  window.vantrelScript = { hashes, quit };
-  document.body.dataset.state = 'script-done';
-}
-
-// Frames a second of the script's frames at width x height, back to back:
-// each frame the core's work and the copy onto the canvas, which is what a
-// frame costs the page; the display's refresh rate caps what it shows.
-function bench(text, width, height) {
-  let frames = 0;
-  let started = 0;
-  runScript(text, () => {
-    if (frames++ === 0) started = performance.now();
-  }, { width, height });
-  // The first frame starts the clock; the others are timed.
-  const ms = performance.now() - started;
-  return { frames: frames - 1, ms, fps: (frames - 1) * 1000 / ms };
-}
-
 // ---- start-up ----
 
 function fail(error) {
@@ -441,21 +354,6 @@ function fail(error) {
 
 async function main() {
   core = await loadCore(moduleUrl());
-  window.vantrel = {
-    state: () => ({
-      running: run.running, frames: run.frames, ended: run.ended, width: canvas.width,
-      height: canvas.height, homingFrames: core.vt_homing_frames(),
-      attractor: { x: core.vt_attractor_x(), y: canvas.height - core.vt_attractor_y() },
-      picture: run.pictureName, module: moduleUrl(),
-    }),
-    canvasHash,
-    bench,
-  };
-  const script = new URLSearchParams(location.search).get('script');
-  if (script) {
-    await runScriptPage(script);
-    return;
-  }
   if (!navigator.mediaDevices || !navigator.mediaDevices.getDisplayMedia) {
     $('capture').disabled = true;
     $('capture').title = 'This browser cannot capture the screen';
@@ -479,3 +377,5 @@ async function main() {
 }
 
 main().catch(fail);
+
+export { canvas, core, moduleUrl, present, run };

@@ -1,0 +1,78 @@
+// The browser tests' and the benchmark's hooks into the page, which the page
+// itself does not carry: injected as a module once the page is ready
+// (page.addScriptTag), it imports the page's own module and puts
+// window.vantrel in reach of page.evaluate:
+//   state()              the run's state, the scene's homing and attractor
+//   canvasHash()         FNV-1a over the canvas's RGBA bytes, as web_replay
+//                        hashes the window's picture
+//   session(text)        a session script run in the wasm module (web_script.h),
+//                        its pictures presented; the canvas's hashes, "quit"
+//                        last if it quit: what web_replay prints for it
+//   bench(text, w, h)    frames a second of the script's frames at w x h,
+//                        back to back, the copy onto the canvas included
+import { canvas, core, moduleUrl, present, run } from './vantrel.js';
+
+// web_script.h's ScriptStep.
+const kScriptShows = 1;
+const kScriptFailed = 2;
+
+function fnv1a(bytes) {
+  let hash = 2166136261;
+  for (let i = 0; i < bytes.length; ++i) hash = Math.imul(hash ^ bytes[i], 16777619) >>> 0;
+  return hash;
+}
+
+function canvasHash() {
+  const bytes = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  return fnv1a(bytes).toString(16).padStart(8, '0');
+}
+
+function cString(at) {
+  const bytes = new Uint8Array(core.memory.buffer, at);
+  return new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
+}
+
+// Runs text to its end, presenting every picture and telling onShow; true
+// when the run asked to quit. At its own size unless width and height are given.
+function runScript(text, onShow, width = 0, height = 0) {
+  const bytes = new TextEncoder().encode(text);
+  const at = core.vt_test_script(bytes.length, width, height);
+  if (at === 0) throw new Error('no memory for the script');
+  new Uint8Array(core.memory.buffer, at, bytes.length).set(bytes);
+  let step;
+  while ((step = core.vt_test_step()) === kScriptShows) {
+    present();
+    onShow();
+  }
+  if (step === kScriptFailed) throw new Error(`script: ${cString(core.vt_test_error())}`);
+  return core.vt_quit_requests() > 0;
+}
+
+function session(text) {
+  const hashes = [];
+  const quit = runScript(text, () => hashes.push(canvasHash()));
+  return quit ? [...hashes, 'quit'] : hashes;
+}
+
+// The first picture starts the clock; the frames after it are timed.
+function bench(text, width, height) {
+  let frames = 0;
+  let started = 0;
+  runScript(text, () => {
+    if (frames++ === 0) started = performance.now();
+  }, width, height);
+  const ms = performance.now() - started;
+  return { frames: frames - 1, ms, fps: (frames - 1) * 1000 / ms };
+}
+
+window.vantrel = {
+  state: () => ({
+    running: run.running, frames: run.frames, ended: run.ended, width: canvas.width,
+    height: canvas.height, homingFrames: core.vt_test_homing_frames(),
+    attractor: { x: core.vt_test_attractor_x(), y: canvas.height - core.vt_test_attractor_y() },
+    picture: run.pictureName, module: moduleUrl(),
+  }),
+  canvasHash,
+  session,
+  bench,
+};
