@@ -18,10 +18,20 @@ int32_t NextRandom(uint32_t& state) {
     return static_cast<int32_t>(state >> 16);
 }
 
+// The run's blocks are the platform's memory, as the program's are Windows's:
+// a null from calloc is a refusal the page can tell the user of, where a
+// container would end the module.
+void* Claim(size_t count, size_t size) {
+    return std::calloc(count, size);  // NOLINT(cppcoreguidelines-no-malloc): see above
+}
+void Release(void* block) {
+    std::free(block);  // NOLINT(cppcoreguidelines-no-malloc): see above
+}
+
 void CloseWebRun() {
-    std::free(windowPicture.pixels);
-    std::free(canvas.pixels);
-    std::free(field.particles);
+    Release(windowPicture.pixels);
+    Release(canvas.pixels);
+    Release(field.particles);
     windowPicture = WindowPicture{};
     canvas = Canvas{};
     field = ParticleField{};
@@ -45,13 +55,13 @@ bool OpenWebRun(int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) return false;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (!FieldFits(count)) return false;
-    auto* window = static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t)));
-    auto* pixels = static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t)));
-    auto* particles = static_cast<Particle*>(std::calloc(count, sizeof(Particle)));
+    auto* window = static_cast<uint32_t*>(Claim(count, sizeof(uint32_t)));
+    auto* pixels = static_cast<uint32_t*>(Claim(count, sizeof(uint32_t)));
+    auto* particles = static_cast<Particle*>(Claim(count, sizeof(Particle)));
     if (window == nullptr || pixels == nullptr || particles == nullptr) {
-        std::free(window);
-        std::free(pixels);
-        std::free(particles);
+        Release(window);
+        Release(pixels);
+        Release(particles);
         return false;
     }
     windowPicture = WindowPicture{width, height, window};

@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "demo_frames.h"
+#include "demo_gif.h"
 #include "demo_recording.h"
 #include "processes.h"
 #include "session.h"

@@ -2,7 +2,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 std::vector<std::string> AtomListProperty(XDisplay* display, unsigned long window,
                                           const std::string& property) {
@@ -29,34 +28,4 @@ std::vector<std::string> AtomListProperty(XDisplay* display, unsigned long windo
     }
     if (data != nullptr) XFree(data);
     return names;
-}
-
-void WatchTopLevelMaps(XDisplay* display) {
-    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    XSync(display, False);
-}
-
-std::vector<TopWindow> MappedTopWindows(XDisplay* display) {
-    std::vector<TopWindow> mapped;
-    XSync(display, False);
-    while (XPending(display) > 0) {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type != MapNotify) continue;
-        TopWindow window;
-        window.id = event.xmap.window;
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, event.xmap.window, &attributes) != 0) {
-            window.width = attributes.width;
-            window.height = attributes.height;
-        }
-        XClassHint hint{nullptr, nullptr};
-        if (XGetClassHint(display, event.xmap.window, &hint) != 0) {
-            if (hint.res_class != nullptr) window.resourceClass = hint.res_class;
-            XFree(hint.res_name);
-            XFree(hint.res_class);
-        }
-        mapped.push_back(window);
-    }
-    return mapped;
 }

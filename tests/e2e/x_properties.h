@@ -1,6 +1,5 @@
 // What the X screen's own records tell beyond its window list: the
-// properties Wine sets from a window's Windows styles, and every window that
-// was mapped, however briefly.
+// properties Wine sets from a window's Windows styles.
 #pragma once
 
 #include <string>
@@ -12,10 +11,3 @@
 // _NET_WM_STATE; empty when the window or the property is not there.
 std::vector<std::string> AtomListProperty(XDisplay* display, unsigned long window,
                                           const std::string& property);
-
-// Starts noting the top-level windows mapped from now on: the X server
-// queues each map, so none is missed between two looks.
-void WatchTopLevelMaps(XDisplay* display);
-// The top-level windows mapped since the watch began or the last call, with
-// their X class as it is now ("" for one already gone).
-std::vector<TopWindow> MappedTopWindows(XDisplay* display);
