@@ -300,12 +300,20 @@ function solidBmp(width, height, [r, g, b]) {
 
 const serveScript = fileURLToPath(new URL('../serve.mjs', import.meta.url));
 
-// serve.mjs run as the command it is, from the path given; resolves once it
-// prints its address. Node's children start with every signal at its default
-// action, so a SIGINT here is a Ctrl-C even where this runs in the background.
+// serve.mjs run as the command it is, from the path given; address resolves
+// once it prints its address. Node's children start with every signal at its
+// default action, so a SIGINT here is a Ctrl-C even where this runs in the
+// background.
+const commands = new Set();
+after(() => { for (const child of commands) child.kill('SIGKILL'); });
+
 function startCommand(script, args) {
   const child = spawn(process.execPath, [script, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
-  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  commands.add(child);
+  const exited = new Promise((resolve) => child.once('exit', (code, signal) => {
+    commands.delete(child);
+    resolve({ code, signal });
+  }));
   let output = '';
   const address = new Promise((resolve, reject) => {
     child.stdout.on('data', (chunk) => {
@@ -316,7 +324,20 @@ function startCommand(script, args) {
     child.stderr.on('data', (chunk) => { output += chunk; });
     exited.then(({ code, signal }) => reject(new Error(`serve.mjs ended (${code ?? signal}) before it listened: ${output}`)));
   });
-  return { child, exited, address };
+  // How it ended: its status or signal, and how long after the signal; one
+  // still running two seconds on is killed, and says so.
+  const stop = async (signal) => {
+    const sent = performance.now();
+    child.kill(signal);
+    let timer;
+    const late = new Promise((resolve) => {
+      timer = setTimeout(() => { child.kill('SIGKILL'); resolve({ code: 'still running' }); }, 2000);
+    });
+    const how = await Promise.race([exited, late]);
+    clearTimeout(timer);
+    return { ...how, ms: performance.now() - sent };
+  };
+  return { child, exited, address, stop };
 }
 
 // A request with the path exactly as given (no URL normalisation on the way).
@@ -384,9 +405,9 @@ describe('the server', () => {
         const page = await fetchRaw(address, '/');
         assert.deepEqual([page.status, page.body], [200, '<p>the site</p>\n']);
       } finally {
-        run.child.kill('SIGINT');
+        const { code, signal } = await run.stop('SIGINT');
+        assert.deepEqual({ code, signal }, { code: null, signal: 'SIGINT' });
       }
-      assert.deepEqual(await run.exited, { code: null, signal: 'SIGINT' });
     }));
   }
 
@@ -410,10 +431,7 @@ describe('the server', () => {
         idle.write('GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n');
         await new Promise((resolve) => idle.once('data', resolve));
         await new Promise((resolve) => setTimeout(resolve, 100));
-        const sent = performance.now();
-        run.child.kill(signal);
-        const { code, signal: by } = await run.exited;
-        const ms = performance.now() - sent;
+        const { code, signal: by, ms } = await run.stop(signal);
         assert.deepEqual({ code, signal: by }, { code: null, signal });
         assert.ok(ms < 1000, `it took ${ms} ms to end`);
       } finally {
@@ -438,9 +456,8 @@ describe('the server', () => {
         // every interface would answer this one too.
         await assert.rejects(fetchRaw(address, '/', 'GET', refused), { code: 'ECONNREFUSED' });
       } finally {
-        run.child.kill('SIGTERM');
+        assert.equal((await run.stop('SIGTERM')).signal, 'SIGTERM');
       }
-      assert.equal((await run.exited).signal, 'SIGTERM');
     }
   }));
 
