@@ -24,6 +24,12 @@ uint32_t tick = 0;
 bool pointerKnown = false;
 POINT pointer = {0, 0};
 int quitRequests = 0;
+// The cells the last label took, so that a shorter one can clear the rest: the
+// canvas fades rather than being redrawn, and an old cell would linger.
+struct LabelCells {
+    int x, y, count;
+};
+LabelCells lastLabel = {0, 0, 0};
 
 HGDIOBJ__ canvasObject = {true};
 HGDIOBJ__ stockObject = {false};  // what a new memory DC holds: nothing to draw on
@@ -67,6 +73,7 @@ constexpr int kGlyphLeft = 1;   // where the glyph sits in its cell
 constexpr int kGlyphTop = 1;
 constexpr uint32_t kInk = 0x00000000;
 constexpr uint32_t kPaper = 0x00FFFFFF;  // as the system writes white into the bitmap
+constexpr uint32_t kFaded = 0x00000000;  // what the fade leaves in the end
 
 const Glyph& GlyphOf(WCHAR character) {
     for (const Glyph& glyph : kGlyphs) {
@@ -119,6 +126,7 @@ void SetWebPointer(int32_t x, int32_t y) {
 void ForgetWebPointer() { pointerKnown = false; }
 int WebQuitRequests() { return quitRequests; }
 void ForgetWebQuitRequests() { quitRequests = 0; }
+void ForgetWebLabel() { lastLabel = LabelCells{0, 0, 0}; }
 HDC WebWindowDC() { return &windowDC; }
 HBITMAP WebCanvasBitmap() { return &canvasObject; }
 
@@ -178,18 +186,23 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 }
 
 // Each character a cell, its glyph black on white, the top-left corner of the
-// first at (x, y), y counted from the top.
+// first at (x, y), y counted from the top. Cells of a longer label drawn last
+// at the same place turn black, as faded.
 BOOL TextOutW(HDC dc, int x, int y, const WCHAR* text, int length) {
     if (dc == nullptr || dc->selected != &canvasObject) return 0;
-    for (int i = 0; i < length; ++i) {
-        const Glyph& glyph = GlyphOf(text[i]);
+    const bool samePlace = lastLabel.x == x && lastLabel.y == y;
+    const int cells = samePlace && lastLabel.count > length ? lastLabel.count : length;
+    for (int i = 0; i < cells; ++i) {
+        const Glyph* glyph = i < length ? &GlyphOf(text[i]) : nullptr;
         for (int cy = 0; cy < kLabelCellHeight; ++cy) {
             for (int cx = 0; cx < kLabelCellWidth; ++cx) {
                 uint32_t* pixel = CanvasPixel(x + i * kLabelCellWidth + cx, y + cy);
-                if (pixel != nullptr) *pixel = Inked(glyph, cx, cy) ? kInk : kPaper;
+                if (pixel == nullptr) continue;
+                *pixel = glyph == nullptr ? kFaded : Inked(*glyph, cx, cy) ? kInk : kPaper;
             }
         }
     }
+    lastLabel = LabelCells{x, y, length};
     return 1;
 }
 

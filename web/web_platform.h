@@ -27,6 +27,8 @@ void ForgetWebPointer();                    // it cannot be read until set again
 // PostQuitMessage calls since the last Forget.
 int WebQuitRequests();
 void ForgetWebQuitRequests();
+// A new run's first label clears nothing of the last run's.
+void ForgetWebLabel();
 
 // The window's device context (the frames' target) and the canvas bitmap's
 // handle, for canvasBitmap.

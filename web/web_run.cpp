@@ -75,6 +75,7 @@ void StartWebRun(int32_t attractorX, int32_t attractorY) {
     scene.attractorY = attractorY;
     ForgetWebPointer();
     ForgetWebQuitRequests();
+    ForgetWebLabel();
     PresentFrame(WebWindowDC(), nullptr);
 }
 
