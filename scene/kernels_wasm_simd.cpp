@@ -38,8 +38,9 @@ inline v128_t DivideByTen(v128_t v) {
 // garbage that the caller masks). In double precision, rounded to nearest,
 // the quotient of two 32-bit integers is off by less than 1 / |d|, too little
 // to cross a whole number, so truncating it is exact. The one quotient out of
-// range, INT32_MIN / -1, saturates to INT32_MAX: a divisor of -1 takes -n
-// instead, as WrapDiv does.
+// range, INT32_MIN / -1, would saturate to INT32_MAX, but no pull divides it:
+// 10 dx wraps to INT32_MIN only for dx = +-2^30, and d = 2^30 + |dy| then
+// stays at least 2^30 in magnitude, wrapped or not (2^28 held).
 inline v128_t DivideThroughDouble(v128_t n, v128_t d) {
     const v128_t low = wasm_i32x4_trunc_sat_f64x2_zero(
         wasm_f64x2_div(wasm_f64x2_convert_low_i32x4(n), wasm_f64x2_convert_low_i32x4(d)));
@@ -47,8 +48,7 @@ inline v128_t DivideThroughDouble(v128_t n, v128_t d) {
     const v128_t dHigh = wasm_i32x4_shuffle(d, d, 2, 3, 2, 3);
     const v128_t high = wasm_i32x4_trunc_sat_f64x2_zero(
         wasm_f64x2_div(wasm_f64x2_convert_low_i32x4(nHigh), wasm_f64x2_convert_low_i32x4(dHigh)));
-    const v128_t q = wasm_i32x4_shuffle(low, high, 0, 1, 4, 5);
-    return wasm_v128_bitselect(wasm_i32x4_neg(n), q, wasm_i32x4_eq(d, Splat(-1)));
+    return wasm_i32x4_shuffle(low, high, 0, 1, 4, 5);
 }
 
 // The same in single precision, exact when every numerator and divisor is
