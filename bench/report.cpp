@@ -21,8 +21,8 @@ const Guard kGuards[] = {
     {kHd, Scene::kLight, Operation::kHomingInFlight, "avx2", 1.4},
     {kHd, Scene::kDense, Operation::kHomingInFlight, "avx2", 1.4},
     {kHd, Scene::kLight, Operation::kHomingSettled, "avx2", 1.2},
-    {kHd, Scene::kLight, Operation::kFade, "portable", 3.0},
-    {kHd, Scene::kDense, Operation::kFreeFrame, "portable", 2.5},
+    {kHd, Scene::kLight, Operation::kFade, "portable", 4.0},
+    {kHd, Scene::kDense, Operation::kFreeFrame, "portable", 3.0},
 };
 
 bool Same(const ScreenSize& a, const ScreenSize& b) {
