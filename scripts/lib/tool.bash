@@ -7,7 +7,9 @@
 #     says so in one line and dies of the same signal (exit 128+signal);
 #   - hold_lock keeps a second run in the same clone from starting;
 #   - need_writable_folder fails at once, in one line, where nothing can be
-#     written.
+#     written;
+#   - refuse, in_range and absolute_path check the command line before any
+#     slow work (exit 2 for a bad option).
 # The script defines tool_cleanup REASON (REASON is "interrupted" or the exit
 # status) to remove what it made; it runs once, on every way out.
 
@@ -85,6 +87,35 @@ trap 'tool_interrupted TERM 15' TERM
 trap 'tool_interrupted HUP 1' HUP
 trap 'run_cleanup $?' EXIT
 
+# A bad command line: the reason, and exit 2, before anything slow starts.
+refuse() {
+    echo "$tool: $* (see scripts/$tool --help)" >&2
+    exit 2
+}
+
+# A whole number from LOW to HIGH without a sign; leading zeros are decimal,
+# and one too long for the shell's arithmetic is out of range, not an error.
+in_range() {
+    [[ $1 =~ ^[0-9]{1,18}$ ]] && [ $((10#$1)) -ge "$2" ] && [ $((10#$1)) -le "$3" ]
+}
+
+# Sets absolute to the path of an option's value, made absolute against the
+# working folder, without trailing slashes. A leading ~ is one the shell did
+# not expand (quoted, or after an =): refused rather than made a folder named ~.
+absolute_path() {
+    local option=$1 path=$2
+    [ -n "$path" ] || refuse "$option needs a path"
+    case "$path" in
+        "~"*) refuse "$option '$path' starts with a ~ the shell did not expand; give the whole path" ;;
+        /*) ;;
+        *) path=$PWD/$path ;;
+    esac
+    while [ "${path%/}" != "$path" ] && [ "$path" != / ]; do
+        path=${path%/}
+    done
+    absolute=$path
+}
+
 # The one line a failed write gives: what could not be written, and why.
 write_failure() {
     local what=$1 output=$2
@@ -94,15 +125,16 @@ write_failure() {
 }
 
 # Makes the folder if need be and writes a file in it, the one sure test: a
-# read-only mount or /proc look writable from the outside. Exits 1 when it
-# cannot, saying why and what the folder is for.
+# read-only mount or /proc look writable from the outside. Exits STATUS
+# (default 1; 2 when the folder is an option's value) when it cannot, saying
+# why and what the folder is for.
 need_writable_folder() {
-    local folder=$1 purpose=$2 output probe
+    local folder=$1 purpose=$2 status=${3:-1} output probe
     if ! output=$(mkdir -p -- "$folder" 2>&1) ||
        ! output=$(mktemp -- "$folder/.write-test.XXXXXX" 2>&1); then
         output=${output%%$'\n'*}
         echo "$tool: cannot write in $folder (${output##*: }); $purpose" >&2
-        exit 1
+        exit "$status"
     fi
     probe=$output
     rm -f -- "$probe"

@@ -1,15 +1,34 @@
 #!/usr/bin/env bash
-# The run, package and test-package scripts under faults: another packaging
-# or recording already running, Ctrl-C during a build, --out where nothing
-# can be written, a full disk, a read-only clone, an older release in the
-# output folder. Each case runs the scripts in a copy of them, with a
-# stand-in for cmake that builds nothing, so the whole takes seconds. The
-# cases that need a small or a read-only file system mount a tmpfs, which
-# only root can; elsewhere they are skipped, and say so.
+# The scripts under faults: another run already going in the clone, Ctrl-C,
+# SIGTERM or SIGHUP during a build, bad options, --out onto a folder of the
+# user's, a file, /proc or a read-only place, a port in use, a full disk, a
+# read-only clone, an older release in the output folder, a fuzz run beside
+# the seeds. Each case runs the scripts in a copy of them, with stand-ins for
+# cmake, ctest, gcovr and the programs they build, so the whole takes
+# seconds. The cases that need a small or a read-only file system mount a
+# tmpfs, which only root can; elsewhere they are skipped, and say so.
 #   tests/scripts/scripts_test.bash
 # Ends with a line "N passed, N failed, N skipped"; exits non-zero on a failure.
 set -euo pipefail
 source_root=$(cd "$(dirname "$0")/../.." && pwd)
+
+# A job that a non-interactive shell starts with & has SIGINT ignored, and so
+# has everything it starts; a script cannot trap a signal ignored when it
+# started, so the Ctrl-C cases would fail for that, not for a fault. What
+# this starts gets the default back: perl can reset it, where bash cannot.
+sigint_ignored() {
+    local mask
+    mask=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status)
+    [ $((16#$mask & 2)) -ne 0 ]
+}
+if sigint_ignored && ! command -v perl >/dev/null; then
+    echo "scripts test: started with SIGINT ignored (a background job of a script?), and no" \
+         "perl to restore it for the commands it tests; run it in the foreground" >&2
+    exit 2
+fi
+with_sigint() {
+    perl -e '$SIG{INT} = $SIG{QUIT} = "DEFAULT"; exec { $ARGV[0] } @ARGV or die "$ARGV[0]: $!\n"' "$@"
+}
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-scripts-test.XXXXXX")
 mounts=()
 groups=()
@@ -84,24 +103,89 @@ exec sleep 60
 EOF
 chmod +x "$fixture/demo_recorder"
 
-# A clone of the scripts in $work/NAME/clone, and the stand-in cmake before
-# the real tools on PATH; FAKE_BUILD_SECONDS makes its builds that long.
+# The programs the builds would make: each says it ran, and takes
+# FAKE_BUILD_SECONDS when set. The fuzz target, as libFuzzer does, adds an
+# input to the first corpus folder it is given, and with FAKE_FUZZ_FINDS set
+# writes what it found at its -artifact_prefix (or here, without one) and
+# fails.
+cat >"$fixture/program" <<'EOF'
+#!/bin/bash
+echo "program $$ $(basename "$0") $*" >>"$FAKE_LOG"
+if [ -n "${FAKE_BUILD_SECONDS:-}" ]; then
+    sleep "$FAKE_BUILD_SECONDS" &
+    echo "sleep $!" >>"$FAKE_LOG"
+    wait
+fi
+case "$0" in
+    *_fuzz)
+        prefix= corpus=
+        for argument; do
+            case "$argument" in
+                -artifact_prefix=*) prefix=${argument#*=} ;;
+                -*) ;;
+                *) [ -n "$corpus" ] || corpus=$argument ;;
+            esac
+        done
+        echo "an input found by $$" >"$corpus/new-input-$$"
+        echo "stat::number_of_executed_units: 100"
+        if [ -n "${FAKE_FUZZ_FINDS:-}" ]; then
+            echo "a fault" >"${prefix}crash-$$"
+            echo "SUMMARY: a fault"
+            exit 1
+        fi ;;
+esac
+exit "${FAKE_EXIT:-0}"
+EOF
+chmod +x "$fixture/program"
+
+# A clone of the scripts in $work/NAME/clone, and the stand-ins before the
+# real tools on PATH; FAKE_BUILD_SECONDS makes their builds that long,
+# FAKE_WASM_BYTES the size of each wasm module.
 new_clone() {
-    local case_dir=$work/$1
+    local case_dir=$work/$1 tool
     clone=$case_dir/clone
-    mkdir -p "$clone/tools/demo" "$clone/tools/harness" "$case_dir/bin"
+    mkdir -p "$clone/tools/demo" "$clone/tools/harness" "$clone/web" "$clone/tests/fuzz" \
+             "$case_dir/bin"
     cp -r "$source_root/scripts" "$clone/"
     cp "$source_root/tools/demo/demo_options.env" "$clone/tools/demo/"
     cp "$source_root/tools/harness/wine.env" "$clone/tools/harness/"
+    cp -r "$source_root/web/page" "$source_root/web/scripts" "$clone/web/"
+    cp -r "$source_root/tests/fuzz/corpus" "$clone/tests/fuzz/"
     cat >"$case_dir/bin/cmake" <<'EOF'
 #!/bin/bash
-echo "cmake $$ $*" >>"$FAKE_LOG"
+echo "$(basename "$0") $$ $*" >>"$FAKE_LOG"
+[ "$(basename "$0")" = cmake ] || exit 0
+# The folder a build goes to: cmake --build DIR, or build/PRESET.
+build_dir= preset= previous=
+for argument; do
+    case "$previous" in
+        --build) [ "$argument" = --preset ] || build_dir=$argument ;;
+        --preset) preset=$argument ;;
+    esac
+    previous=$argument
+done
+case " $* " in
+    *" --build "*) build_dir=${build_dir:-$PWD/build/$preset} ;;
+esac
 case "$*" in
     *"--workflow --preset package"*)
         mkdir -p build/package/cpack &&
             cp "$FAKE_ZIP" build/package/cpack/vantrel-1.0.0-win64.zip ;;
     *"--build --preset recorder"*)
         mkdir -p build/recorder/tools && cp "$FAKE_RECORDER" build/recorder/tools/demo_recorder ;;
+    *"--preset coverage"*) mkdir -p build/coverage ;;
+esac
+case "$build_dir" in
+    */web-wasm) mkdir -p "$build_dir" &&
+        head -c "${FAKE_WASM_BYTES:-1000}" /dev/urandom >"$build_dir/vantrel.wasm" ;;
+    */web-wasm-scalar) mkdir -p "$build_dir" &&
+        head -c "${FAKE_WASM_BYTES:-1000}" /dev/urandom >"$build_dir/vantrel-scalar.wasm" ;;
+    */bench) mkdir -p "$build_dir/bench" && cp "$FAKE_PROGRAM" "$build_dir/bench/scene_bench" ;;
+    */clang-fuzz)
+        mkdir -p "$build_dir/tests/fuzz"
+        for target in fade attraction homing controller; do
+            cp "$FAKE_PROGRAM" "$build_dir/tests/fuzz/${target}_fuzz"
+        done ;;
 esac
 if [ -n "${FAKE_BUILD_SECONDS:-}" ]; then
     trap 'echo "make: *** [all] Interrupt"; exit 2' INT TERM
@@ -111,10 +195,19 @@ if [ -n "${FAKE_BUILD_SECONDS:-}" ]; then
 fi
 EOF
     chmod +x "$case_dir/bin/cmake"
+    # emcmake runs the cmake after it; ctest and gcovr only say they ran.
+    cat >"$case_dir/bin/emcmake" <<'EOF'
+#!/bin/bash
+exec "$@"
+EOF
+    chmod +x "$case_dir/bin/emcmake"
+    for tool in ctest gcovr; do
+        ln -sf cmake "$case_dir/bin/$tool"
+    done
     export FAKE_LOG=$case_dir/calls.log FAKE_ZIP=$fixture/vantrel.zip
-    export FAKE_RECORDER=$fixture/demo_recorder SOURCE_DATE_EPOCH=1700000000
-    export PATH=$case_dir/bin:$ORIGINAL_PATH
-    unset FAKE_BUILD_SECONDS DISPLAY
+    export FAKE_RECORDER=$fixture/demo_recorder FAKE_PROGRAM=$fixture/program
+    export SOURCE_DATE_EPOCH=1700000000 PATH=$case_dir/bin:$ORIGINAL_PATH
+    unset FAKE_BUILD_SECONDS FAKE_WASM_BYTES FAKE_FUZZ_FINDS FAKE_EXIT DISPLAY
     : >"$FAKE_LOG"
 }
 ORIGINAL_PATH=$PATH
@@ -135,7 +228,7 @@ start() {
     # A process group of its own, as a terminal gives a command, that takes
     # Ctrl-C as it would there.
     set -m
-    "$@" >"$work/$name.out" 2>&1 </dev/null &
+    with_sigint "$@" >"$work/$name.out" 2>&1 </dev/null &
     started=$!
     set +m
     groups+=("$started")
