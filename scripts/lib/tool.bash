@@ -9,7 +9,10 @@
 #   - need_writable_folder fails at once, in one line, where nothing can be
 #     written;
 #   - refuse, in_range and absolute_path check the command line before any
-#     slow work (exit 2 for a bad option).
+#     slow work (exit 2 for a bad option); usage_from_header prints the
+#     script's first comment as its help;
+#   - build_quietly keeps a build's output in a log unless it fails;
+#   - pick_cpu chooses the one CPU a measurement runs on.
 # The script defines tool_cleanup REASON (REASON is "interrupted" or the exit
 # status) to remove what it made; it runs once, on every way out.
 
@@ -100,20 +103,54 @@ in_range() {
 }
 
 # Sets absolute to the path of an option's value, made absolute against the
-# working folder, without trailing slashes. A leading ~ is one the shell did
-# not expand (quoted, or after an =): refused rather than made a folder named ~.
+# working folder. A leading ~ is one the shell did not expand (quoted, or
+# after an =): refused rather than made a folder named ~.
 absolute_path() {
     local option=$1 path=$2
     [ -n "$path" ] || refuse "$option needs a path"
     case "$path" in
         "~"*) refuse "$option '$path' starts with a ~ the shell did not expand; give the whole path" ;;
-        /*) ;;
-        *) path=$PWD/$path ;;
+        /*) absolute=$path ;;
+        *) absolute=$PWD/$path ;;
     esac
-    while [ "${path%/}" != "$path" ] && [ "$path" != / ]; do
-        path=${path%/}
+}
+
+# The script's help: its first comment, up to `set -euo pipefail`.
+usage_from_header() {
+    sed -n '2,/^set -euo/p' "$0" | sed -n 's/^# \{0,1\}//p'
+}
+
+# Runs a build in a process group of its own, its output in LOG, and shows
+# the log's end when it fails.
+build_quietly() {
+    local what=$1 log=$2
+    shift 2
+    echo "$tool: building $what"
+    mkdir -p "$(dirname "$log")"
+    if ! run_child "$@" >"$log" 2>&1 </dev/null; then
+        tail -n 30 "$log" >&2
+        echo "$tool: building $what failed; see $log" >&2
+        exit 1
+    fi
+}
+
+# The CPU to measure on: one this process may use (taskset, a container or a
+# cgroup may allow only some), CPU 0 last, since it takes more of the
+# system's interrupts. Nothing when the list of allowed CPUs cannot be read.
+pick_cpu() {
+    local allowed item items first=''
+    allowed=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status 2>/dev/null) || true
+    [ -n "$allowed" ] || return 0
+    IFS=, read -ra items <<<"$allowed"
+    for item in "${items[@]}"; do
+        local low=${item%-*} high=${item#*-}
+        [ -n "$first" ] || first=$low
+        if [ "$high" -gt 0 ]; then
+            echo $(( low > 0 ? low : 1 ))
+            return 0
+        fi
     done
-    absolute=$path
+    echo "$first"
 }
 
 # The one line a failed write gives: what could not be written, and why.

@@ -534,8 +534,8 @@ if small_disk "$disk" 256k; then
     "$clone/scripts/web" --out "$disk/site" >/dev/null 2>&1
     status=0
     FAKE_WASM_BYTES=400000 "$clone/scripts/web" --out "$disk/site" >"$work/web-full.out" 2>&1 || status=$?
-    check "exit 1, one line that says the disk is full" \
-        eval '[ "$status" -eq 1 ] && lines "$work/web-full.out" 1 &&
+    check "exit 1, after the builds' lines one line that says the disk is full" \
+        eval '[ "$status" -eq 1 ] && [ "$(grep -vc "^web: building " "$work/web-full.out")" -eq 1 ] &&
               has "$work/web-full.out" "web: cannot write the site to $disk/site: No space left on device"'
     check "the previous site is left whole, and nothing beside it" \
         eval '(cd "$disk/site" && sha256sum --quiet --strict -c .vantrel-web-site) &&
