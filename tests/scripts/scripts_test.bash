@@ -139,7 +139,8 @@ chmod +x "$fixture/program"
 
 # A clone of the scripts in $work/NAME/clone, and the stand-ins before the
 # real tools on PATH; FAKE_BUILD_SECONDS makes their builds that long,
-# FAKE_WASM_BYTES the size of each wasm module.
+# FAKE_WASM_BYTES the size of each wasm module, FAKE_FAIL_PRESET the build or
+# workflow of that preset fail.
 new_clone() {
     local case_dir=$work/$1 tool
     clone=$case_dir/clone
@@ -154,7 +155,8 @@ new_clone() {
 #!/bin/bash
 echo "$(basename "$0") $$ $*" >>"$FAKE_LOG"
 [ "$(basename "$0")" = cmake ] || exit 0
-# The folder a build goes to: cmake --build DIR, or build/PRESET.
+# The folder a build goes to: cmake --build DIR, or build/PRESET of a build
+# or a workflow preset.
 build_dir= preset= previous=
 for argument; do
     case "$previous" in
@@ -163,26 +165,20 @@ for argument; do
     esac
     previous=$argument
 done
-# The web presets build in folders of other names.
-case "$preset" in
-    web) preset=web-wasm ;;
-    web-scalar) preset=web-wasm-scalar ;;
-esac
 case " $* " in
-    *" --build "*) build_dir=${build_dir:-$PWD/build/$preset} ;;
+    *" --build "*|*" --workflow "*) build_dir=${build_dir:-$PWD/build/$preset} ;;
 esac
+[ -z "${FAKE_FAIL_PRESET:-}" ] || [ "$preset" != "$FAKE_FAIL_PRESET" ] || exit 1
 case "$*" in
-    *"--workflow --preset package"*)
-        mkdir -p build/package/cpack &&
-            cp "$FAKE_ZIP" build/package/cpack/vantrel-1.0.0-win64.zip ;;
-    *"--build --preset recorder"*)
-        mkdir -p build/recorder/tools && cp "$FAKE_RECORDER" build/recorder/tools/demo_recorder ;;
     *"--preset coverage"*) mkdir -p build/coverage ;;
 esac
 case "$build_dir" in
-    */web-wasm) mkdir -p "$build_dir" &&
+    */package) mkdir -p "$build_dir/cpack" &&
+        cp "$FAKE_ZIP" "$build_dir/cpack/vantrel-1.0.0-win64.zip" ;;
+    */recorder) mkdir -p "$build_dir/tools" && cp "$FAKE_RECORDER" "$build_dir/tools/demo_recorder" ;;
+    */web) mkdir -p "$build_dir" &&
         head -c "${FAKE_WASM_BYTES:-1000}" /dev/urandom >"$build_dir/vantrel.wasm" ;;
-    */web-wasm-scalar) mkdir -p "$build_dir" &&
+    */web-scalar) mkdir -p "$build_dir" &&
         head -c "${FAKE_WASM_BYTES:-1000}" /dev/urandom >"$build_dir/vantrel-scalar.wasm" ;;
     */bench) mkdir -p "$build_dir/bench" && cp "$FAKE_PROGRAM" "$build_dir/bench/scene_bench" ;;
     */clang-fuzz)
@@ -211,7 +207,7 @@ EOF
     export FAKE_LOG=$case_dir/calls.log FAKE_ZIP=$fixture/vantrel.zip
     export FAKE_RECORDER=$fixture/demo_recorder FAKE_PROGRAM=$fixture/program
     export SOURCE_DATE_EPOCH=1700000000 PATH=$case_dir/bin:$ORIGINAL_PATH
-    unset FAKE_BUILD_SECONDS FAKE_WASM_BYTES FAKE_FUZZ_FINDS FAKE_EXIT DISPLAY
+    unset FAKE_BUILD_SECONDS FAKE_WASM_BYTES FAKE_FUZZ_FINDS FAKE_FAIL_PRESET FAKE_EXIT DISPLAY
     : >"$FAKE_LOG"
 }
 ORIGINAL_PATH=$PATH
