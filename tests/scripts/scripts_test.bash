@@ -267,6 +267,21 @@ check "made again, the zip's line is replaced, not added" lines "$out/SHA256SUMS
 check "no staging folder is left" \
     [ -z "$(find "$out" -name '.package*' -print -quit)" ]
 
+# refused_outs SCRIPT FOLDER: each line VALUE|SAYS of the input is an --out
+# the script, run from FOLDER, refuses at once: exit 2, one line that says
+# so, and nothing built.
+refused_outs() {
+    local script=$1 folder=$2 value says
+    while IFS='|' read -r value says; do
+        : >"$FAKE_LOG"
+        status=0
+        (cd "$folder" && "$clone/scripts/$script" --out "$value") >"$work/out.out" 2>&1 || status=$?
+        check "$script --out '$value': exit 2, one line that says '$says', nothing built" \
+            eval '[ "$status" -eq 2 ] && lines "$work/out.out" 1 && has "$work/out.out" "$says" &&
+                  [ ! -s "$FAKE_LOG" ]'
+    done
+}
+
 echo "== --out where the package cannot go: refused at once, before any build"
 new_clone out
 here=$work/out/here
@@ -275,14 +290,7 @@ echo "a file" >"$here/a-file"
 mkdir -p "$clone/build/package"
 echo "an older release" >"$clone/build/package/vantrel-0.9.0-win64.zip"
 ln -s "$clone/build/package" "$here/into-build"
-while IFS='|' read -r value says; do
-    : >"$FAKE_LOG"
-    status=0
-    (cd "$here" && "$clone/scripts/package" --out "$value") >"$work/out.out" 2>&1 || status=$?
-    check "--out '$value': exit 2, one line that says '$says', nothing built" \
-        eval '[ "$status" -eq 2 ] && lines "$work/out.out" 1 && has "$work/out.out" "$says" &&
-              [ ! -s "$FAKE_LOG" ]'
-done <<EOF
+refused_outs package "$here" <<EOF
 /dev/null|'/dev/null' is not a folder
 a-file|is not a folder
 /proc|cannot write in /proc
@@ -441,6 +449,9 @@ fuzz 0|is neither a time in seconds
 fuzz fade 5|is neither a time in seconds
 fuzz fade hom|'hom' is neither
 fuzz --seconds=5|unknown option '--seconds=5'
+run --out /proc/demo.gif|cannot write in /proc
+run --size 100x100|is not WIDTHxHEIGHT
+test --keep-going|unknown option '--keep-going'
 EOF
 : >"$FAKE_LOG"
 status=0
@@ -469,14 +480,7 @@ echo "mine" >"$place/site-plus/added.txt"
 echo "edited" >>"$place/site-changed/index.html"
 listing() { (cd "$place" && find . -printf '%p %s %M\n' | LC_ALL=C sort && find . -type f -exec sha256sum {} + | LC_ALL=C sort); }
 before=$(listing)
-while IFS='|' read -r value says; do
-    : >"$FAKE_LOG"
-    status=0
-    (cd "$place" && "$clone/scripts/web" --out "$value") >"$work/web-out.out" 2>&1 || status=$?
-    check "--out '$value': exit 2, one line that says '$says', nothing built" \
-        eval '[ "$status" -eq 2 ] && lines "$work/web-out.out" 1 && has "$work/web-out.out" "$says" &&
-              [ ! -s "$FAKE_LOG" ]'
-done <<EOF
+refused_outs web "$place" <<EOF
 mine|is not empty, and not a site this command wrote
 $place/mine/|is not empty, and not a site this command wrote
 home|is not empty, and not a site this command wrote
@@ -599,26 +603,34 @@ unset FAKE_BUILD_SECONDS
 check "Ctrl-C: exit 130, and nothing beside the target" \
     eval '[ "$status" -eq 130 ] && [ "$(ls -A "$work/web-port")" = "$(printf "bin\ncalls.log\nclone")" ]'
 
+# signalled_builds: each line COMMAND|SIGNAL|TO of the input runs the command
+# from the clone and, during its build, sends the signal to its process group
+# or to the script alone. Its builds take FAKE_BUILD_SECONDS.
+signalled_builds() {
+    local command signal to pid target number
+    while IFS='|' read -r command signal to; do
+        : >"$FAKE_LOG"
+        # shellcheck disable=SC2086
+        start signalled "$clone/scripts/"$command
+        pid=$started
+        wait_for 20 reached "^sleep" "$pid" || true
+        if [ "$to" = group ]; then target=-$pid; else target=$pid; fi
+        kill -s "$signal" -- "$target" 2>/dev/null || true
+        # Without the shell's note of a job ended by a signal.
+        finish "$pid" 2>/dev/null
+        number=$(kill -l "$signal")
+        # shellcheck disable=SC2046
+        check "$command, SIG$signal to the $to: exit $((128 + number)), one line that says so, the build ended" \
+            eval '[ "$status" -eq $((128 + number)) ] &&
+                  has "$work/signalled.out" "${command%% *}: interrupted (SIG$signal)" &&
+                  lacks "$work/signalled.out" failed && wait_for 5 none_running $(fake_pids)'
+    done
+}
+
 echo "== every way out of a build: Ctrl-C, SIGTERM, SIGHUP, to the group or the script"
 new_clone signals
 export FAKE_BUILD_SECONDS=30
-while IFS='|' read -r command signal to; do
-    : >"$FAKE_LOG"
-    # shellcheck disable=SC2086
-    start signalled "$clone/scripts/"$command
-    pid=$started
-    wait_for 20 reached "^sleep" "$pid" || true
-    if [ "$to" = group ]; then target=-$pid; else target=$pid; fi
-    kill -s "$signal" -- "$target" 2>/dev/null || true
-    # Without the shell's note of a job ended by a signal.
-    finish "$pid" 2>/dev/null
-    number=$(kill -l "$signal")
-    # shellcheck disable=SC2046
-    check "$command, SIG$signal to the $to: exit $((128 + number)), one line that says so, the build ended" \
-        eval '[ "$status" -eq $((128 + number)) ] &&
-              has "$work/signalled.out" "${command%% *}: interrupted (SIG$signal)" &&
-              lacks "$work/signalled.out" failed && wait_for 5 none_running $(fake_pids)'
-done <<EOF
+signalled_builds <<EOF
 package --out $work/signals/dist|HUP|script
 run --record --out $work/signals/demo.gif|HUP|script
 fuzz 5|HUP|script
@@ -637,6 +649,28 @@ EOF
 unset FAKE_BUILD_SECONDS
 check "no partial site is left" \
     [ -z "$(find "$work/signals" -maxdepth 1 -name '.web-site*' -print -quit)" ]
+
+echo "== the test command: a failing stage named in its last line; every way out of a stage"
+new_clone test-command
+# What it installs is not what is tested here.
+printf '#!/bin/bash\nexit 0\n' >"$clone/scripts/install-deps"
+status=0
+FAKE_FAIL_PRESET=sanitize "$clone/scripts/test" >"$work/test-command.out" 2>&1 || status=$?
+check "a stage fails: exit 1, the last line names it and the stage before it, with its time" \
+    eval '[ "$status" -eq 1 ] &&
+          tail -n 1 "$work/test-command.out" |
+              grep -qx "scripts/test: FAILED in stage \"sanitizer unit tests\" after [0-9]* s (passed before it: native unit tests [0-9]* s)"'
+export FAKE_BUILD_SECONDS=30
+signalled_builds <<EOF
+test|INT|group
+test|TERM|script
+test|HUP|script
+EOF
+unset FAKE_BUILD_SECONDS
+check "interrupted, its last lines name the stage, then say that nothing is left running" \
+    eval 'tail -n 2 "$work/signalled.out" | head -n 1 |
+              grep -qx "scripts/test: interrupted in stage \"native unit tests\" after [0-9]* s (passed before it: none)" &&
+          has "$work/signalled.out" "test: interrupted (SIGHUP); nothing it started is left running"'
 
 echo "== a fuzz run leaves the seeds alone"
 new_clone fuzz
