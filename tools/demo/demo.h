@@ -57,7 +57,8 @@ Picture ScaleDown(const Picture& picture, int width, int height);
 // fills the arrow yellow.
 void DrawPointer(Picture& picture, int x, int y, bool buttonHeld);
 
-// Runs the whole show. The first frame is the desktop before vantrel starts,
+// Runs the whole show; a signal that StopAtSignals (stopping.h) notes cuts
+// it short at its next step. The first frame is the desktop before vantrel starts,
 // then come the grabs while its window is up, and the last frame is the
 // desktop it left, held a moment. On failure the list is empty, error says
 // why, and nothing is left running and no frame on disk.
@@ -72,7 +73,3 @@ std::string CheckGifPath(const std::string& gifPath);
 // there, and removes the frames; on failure nothing of the GIF is left.
 bool MakeGif(const std::vector<GrabbedFrame>& frames, const std::string& gifPath,
              const std::string& logPath, std::string& error);
-
-// Safe in a signal handler: the recording stops at its next step and cleans up.
-void StopRecordingSoon();
-bool RecordingStopped();
