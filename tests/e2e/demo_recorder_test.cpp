@@ -58,7 +58,8 @@ void ExpectNothingLeft(const std::string& gifPath, pid_t xvfb) {
     EXPECT_TRUE(WaitUntil(10s, [&] { return WineProcessesOf(prefix).empty(); }))
         << WineProcessesOf(prefix).size() << " Wine processes of the recorder's prefix still run";
     if (xvfb > 0) {
-        EXPECT_FALSE(XvfbRunning(xvfb)) << "its Xvfb, " << xvfb << ", still runs";
+        EXPECT_TRUE(WaitUntil(10s, [&] { return ProcessGone(xvfb); }))
+            << "its Xvfb, " << xvfb << ", still runs";
     }
     EXPECT_FALSE(std::filesystem::exists(kWorkDir + "/xvfb.pid"));
     EXPECT_FALSE(std::filesystem::exists(kWorkDir + "/frames")) << "frames left behind";

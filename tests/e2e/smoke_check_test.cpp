@@ -11,7 +11,6 @@
 #include "tool_test.h"
 #include "waiting.h"
 #include "wine.h"
-#include "x_screen.h"  // XvfbRunning
 
 namespace {
 
@@ -38,7 +37,8 @@ TEST(SmokeCheck, StoppedWhileStartingItLeavesNothingRunning) {
     EXPECT_TRUE(WaitUntil(10s, [&] { return WineProcessesOf(session + "/wineprefix").empty(); }))
         << "Wine processes of its prefix still run";
     if (xvfb > 0) {
-        EXPECT_FALSE(XvfbRunning(xvfb)) << "its Xvfb, " << xvfb << ", still runs";
+        EXPECT_TRUE(WaitUntil(10s, [&] { return ProcessGone(xvfb); }))
+            << "its Xvfb, " << xvfb << ", still runs";
     }
     StopSession(session);  // what a failed check left
 }
