@@ -26,9 +26,10 @@ Outcome RunForOutcome(Operation op, const SceneKernels& k) {
     return o;
 }
 
-constexpr const char* kFieldNames[] = {"homeX", "homeY", "x", "y", "vx", "vy", "color"};
+// The fields in the order of kParticleFieldNames.
 constexpr int32_t Particle::*kFields[] = {&Particle::homeX, &Particle::homeY, &Particle::x, &Particle::y,
                                           &Particle::vx,    &Particle::vy,    &Particle::color};
+static_assert(std::size(kFields) == std::size(kParticleFieldNames), "a name for every field");
 
 // Where got departs from the reference's expected, in words; empty when it does not.
 std::string Difference(const Outcome& got, const Outcome& expected, int32_t width) {
@@ -50,7 +51,7 @@ std::string Difference(const Outcome& got, const Outcome& expected, int32_t widt
                 std::to_string(firstParticle) + ":";
         for (size_t f = 0; f < std::size(kFields); ++f) {
             if (a.*kFields[f] == b.*kFields[f]) continue;
-            said += std::string(" ") + kFieldNames[f] + " " + std::to_string(a.*kFields[f]) + " (reference " +
+            said += std::string(" ") + kParticleFieldNames[f] + " " + std::to_string(a.*kFields[f]) + " (reference " +
                     std::to_string(b.*kFields[f]) + ")";
         }
         said += "; ";

@@ -13,20 +13,16 @@ constexpr ScreenSize kHd{1920, 1080};
 // of a shared machine (README: scripts/bench --check). A change that slows
 // the program's kernels past one of them fails the check.
 const Guard kGuards[] = {
-    {kHd, Scene::kLight, Operation::kFade, "avx2", GuardKind::kFasterThanReference, 40.0},
-    {kHd, Scene::kLight, Operation::kFade, "avx2", GuardKind::kWithinFloor, 2.5},
-    {kHd, Scene::kLight, Operation::kFreeFrame, "avx2", GuardKind::kFasterThanReference, 4.5},
-    {kHd, Scene::kLight, Operation::kFreeFrame, "avx2", GuardKind::kWithinFloor, 1.6},
-    {kHd, Scene::kDense, Operation::kFreeFrame, "avx2", GuardKind::kFasterThanReference, 3.0},
-    {kHd, Scene::kDense, Operation::kFreeFrame, "avx2", GuardKind::kWithinFloor, 1.6},
-    {kHd, Scene::kLight, Operation::kHeldFrame, "avx2", GuardKind::kFasterThanReference, 4.0},
-    {kHd, Scene::kDense, Operation::kHeldFrame, "avx2", GuardKind::kFasterThanReference, 2.8},
-    {kHd, Scene::kDense, Operation::kHeldFrame, "avx2", GuardKind::kWithinFloor, 1.8},
-    {kHd, Scene::kLight, Operation::kHomingInFlight, "avx2", GuardKind::kFasterThanReference, 1.35},
-    {kHd, Scene::kDense, Operation::kHomingInFlight, "avx2", GuardKind::kWithinFloor, 1.4},
-    {kHd, Scene::kLight, Operation::kHomingSettled, "avx2", GuardKind::kWithinFloor, 1.2},
-    {kHd, Scene::kLight, Operation::kFade, "portable", GuardKind::kFasterThanReference, 20.0},
-    {kHd, Scene::kDense, Operation::kFreeFrame, "portable", GuardKind::kFasterThanReference, 1.35},
+    {kHd, Scene::kLight, Operation::kFade, "avx2", 2.5},
+    {kHd, Scene::kLight, Operation::kFreeFrame, "avx2", 1.6},
+    {kHd, Scene::kDense, Operation::kFreeFrame, "avx2", 1.6},
+    {kHd, Scene::kLight, Operation::kHeldFrame, "avx2", 1.6},
+    {kHd, Scene::kDense, Operation::kHeldFrame, "avx2", 1.8},
+    {kHd, Scene::kLight, Operation::kHomingInFlight, "avx2", 1.4},
+    {kHd, Scene::kDense, Operation::kHomingInFlight, "avx2", 1.4},
+    {kHd, Scene::kLight, Operation::kHomingSettled, "avx2", 1.2},
+    {kHd, Scene::kLight, Operation::kFade, "portable", 4.0},
+    {kHd, Scene::kDense, Operation::kFreeFrame, "portable", 3.0},
 };
 
 bool Same(const ScreenSize& a, const ScreenSize& b) {
@@ -125,27 +121,27 @@ void PrintRatios(const Contenders& c, const std::vector<Measurement>& measuremen
 }
 
 bool CheckGuards(const Contenders& c, const std::vector<Measurement>& measurements) {
-    std::printf("\nGuards, each a ratio of a kernel set and the floor it must keep:\n");
+    std::printf("\nGuards, each a kernel set's time to its floor's, and beside it, as a figure only, how many\n"
+                "times faster than the reference the set is (a loaded memory bus moves that, not the guard):\n");
     int failed = 0, checked = 0, skipped = 0;
     for (const Guard& g : kGuards) {
         const Measurement* m = Find(measurements, g.size, g.scene, g.op);
         if (m == nullptr) continue;  // not measured in this run (a filter)
         const int set = IndexOf(c, g.set);
-        const bool vsFloor = g.kind == GuardKind::kWithinFloor;
-        const std::string what = SizeName(g.size) + " " + SceneName(g.scene) + " " + InfoOf(g.op).name + ", " +
-                                 g.set + (vsFloor ? " / floor" : " vs reference");
-        if (set < 0 || (vsFloor && m->rounds.floorMs.empty())) {
-            std::printf("  %-50s  not here (no %s on this processor)\n", what.c_str(),
+        const std::string what =
+            SizeName(g.size) + " " + SceneName(g.scene) + " " + InfoOf(g.op).name + ", " + g.set + " / floor";
+        if (set < 0 || m->rounds.floorMs.empty()) {
+            std::printf("  %-44s  not here (no %s on this processor)\n", what.c_str(),
                         set < 0 ? g.set : "memory floor");
             ++skipped;
             continue;
         }
         const std::vector<double>& ms = m->rounds.setMs[static_cast<size_t>(set)];
-        const double ratio =
-            vsFloor ? MedianRatio(ms, m->rounds.floorMs) : MedianRatio(m->rounds.setMs[0], ms);
-        const bool holds = vsFloor ? ratio <= g.limit : ratio >= g.limit;
-        std::printf("  %-50s %6.2fx, %s %5.2fx: %s\n", what.c_str(), ratio, vsFloor ? "at most " : "at least",
-                    g.limit, holds ? "ok" : "FAILED");
+        const double ratio = MedianRatio(ms, m->rounds.floorMs);
+        const double figure = MedianRatio(m->rounds.setMs[0], ms);
+        const bool holds = ratio <= g.limit;
+        std::printf("  %-44s %5.2fx, at most %4.2fx: %-6s %6.2fx the reference's speed\n", what.c_str(), ratio,
+                    g.limit, holds ? "ok" : "FAILED", figure);
         ++checked;
         failed += holds ? 0 : 1;
     }

@@ -9,6 +9,8 @@
 #   of functions, kAvx2Kernels or kAvx2MemoryFloors, and only data beside it.
 # - No object of the library takes the guard of a function-local static, which
 #   brings the runtime's threads and exceptions into the Windows program.
+# - The library holds no wasm SIMD kernels: natively they are built through
+#   SIMDe for the tests alone, and the program never runs them.
 #
 #   cmake -DNM=<nm> -DSCENE_LIBRARY=<library> [-DAVX2_OBJECTS=<object>|<object>...]
 #         -P check_scene_symbols.cmake
@@ -68,6 +70,16 @@ foreach(line IN LISTS lines)
     set(member "${CMAKE_MATCH_1}")
   elseif(line MATCHES "__cxa_guard_acquire$")
     list(APPEND faults "${member} guards a function-local static (__cxa_guard_acquire)")
+  endif()
+endforeach()
+
+read_symbols("${SCENE_LIBRARY}" "--defined-only" lines)
+set(member "${SCENE_LIBRARY}")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^(.+):$")
+    set(member "${CMAKE_MATCH_1}")
+  elseif(line MATCHES " (kWasmSimdKernels|simde_[A-Za-z0-9_]*)$")
+    list(APPEND faults "${member} holds wasm SIMD kernels: ${CMAKE_MATCH_1}")
   endif()
 endforeach()
 

@@ -53,6 +53,7 @@ constexpr int kGlyphLeft = 1;   // where the glyph sits in its cell
 constexpr int kGlyphTop = 1;
 constexpr uint32_t kInk = 0x00000000;
 constexpr uint32_t kPaper = 0x00FFFFFF;  // as the system writes white into the bitmap
+constexpr uint32_t kFaded = 0x00000000;  // what the fade leaves in the end
 
 const Glyph& GlyphOf(WCHAR character) {
     for (const Glyph& glyph : kGlyphs) {
@@ -173,6 +174,16 @@ bool MemoryTextOut(HDC dc, int x, int y, const WCHAR* text, int length) {
         }
     }
     return true;
+}
+
+void MemoryClearCells(HDC dc, int x, int y, int first, int end) {
+    if (dc == nullptr || dc->selected != &canvasObject) return;
+    for (int cy = 0; cy < kLabelCellHeight; ++cy) {
+        for (int cx = first * kLabelCellWidth; cx < end * kLabelCellWidth; ++cx) {
+            uint32_t* pixel = CanvasPixel(x + cx, y + cy);
+            if (pixel != nullptr) *pixel = kFaded;
+        }
+    }
 }
 
 bool MemoryCopy(HDC target, int x, int y, int width, int height, HDC source, int sourceX,

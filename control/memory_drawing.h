@@ -52,6 +52,10 @@ int MemoryLength(const WCHAR* text);
 // into the canvas (the DC must hold it), the first cell's top-left corner at
 // (x, y), y counted from the top.
 bool MemoryTextOut(HDC dc, int x, int y, const WCHAR* text, int length);
+// Turns the label's cells first to end - 1 (from the one at (x, y)) black, as
+// the fade leaves them in the end; for a platform that clears what a shorter
+// label no longer covers.
+void MemoryClearCells(HDC dc, int x, int y, int first, int end);
 // The one copy the controller makes: the whole canvas, held by source, onto a
 // window, at the origin and with SRCCOPY. Anything else is refused, and so is
 // a window picture of another size than the canvas.

@@ -46,6 +46,10 @@ Runnable FindRunnable() {
 #if defined(VANTREL_HAVE_AVX2_KERNELS)
     if (ProcessorHasAvx2()) r.sets[r.count++] = &kAvx2Kernels;
 #endif
+#if defined(VANTREL_HAVE_WASM_SIMD_KERNELS)
+    // A module with SIMD instructions loads only where the browser has them.
+    r.sets[r.count++] = &kWasmSimdKernels;
+#endif
     return r;
 }
 

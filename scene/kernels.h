@@ -24,8 +24,14 @@ struct SceneKernels {
 // Plain C++ for any processor; the choice where AVX2 is missing.
 extern const SceneKernels kPortableKernels;
 
+// Wasm's 128-bit SIMD (kernels_wasm_simd.cpp): the choice of the page's SIMD
+// module. Natively the tests build it through SIMDe, apart from the program
+// (vantrel_scene_wasm_simd), to hold it to the reference.
+extern const SceneKernels kWasmSimdKernels;
+
 // The kernels this processor can run, portable first, then AVX2 where the
-// build has it and the processor supports it.
+// build has it and the processor supports it, or wasm SIMD in a wasm build
+// with it (a browser without SIMD loads the module built without).
 struct KernelList {
     const SceneKernels* const* sets;
     size_t count;

@@ -73,3 +73,29 @@ bool ReferenceStepHoming(const ParticleField& field, const Canvas& canvas) {
 const SceneKernels kReferenceKernels = {
     "reference", ReferenceFadeCanvas, ReferenceStepAttraction, ReferenceStepHoming,
 };
+
+namespace {
+
+struct Tested {
+    const SceneKernels* sets[4];
+    size_t count;
+};
+
+Tested FindTested() {
+    const KernelList runnable = RunnableKernels();
+    Tested t = {};
+    for (size_t i = 0; i < runnable.count; ++i) t.sets[t.count++] = runnable.sets[i];
+#if defined(VANTREL_HAVE_EMULATED_WASM_SIMD_KERNELS)
+    t.sets[t.count++] = &kWasmSimdKernels;
+#endif
+    return t;
+}
+
+}  // namespace
+
+KernelList TestedKernels() {
+    static const Tested tested = FindTested();
+    return KernelList{tested.sets, tested.count};
+}
+
+const char* const kParticleFieldNames[7] = {"homeX", "homeY", "x", "y", "vx", "vy", "color"};

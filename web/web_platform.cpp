@@ -8,6 +8,12 @@ uint32_t tick = 0;
 bool pointerKnown = false;
 POINT pointer = {0, 0};
 int quitRequests = 0;
+// The cells the last label took, so that a shorter one can clear the rest: the
+// canvas fades rather than being redrawn, and an old cell would linger.
+struct LabelCells {
+    int x, y, count;
+};
+LabelCells lastLabel = {0, 0, 0};
 
 }  // namespace
 
@@ -21,6 +27,7 @@ void SetWebPointer(int32_t x, int32_t y) {
 void ForgetWebPointer() { pointerKnown = false; }
 int WebQuitRequests() { return quitRequests; }
 void ForgetWebQuitRequests() { quitRequests = 0; }
+void ForgetWebLabel() { lastLabel = LabelCells{0, 0, 0}; }
 
 DWORD GetTickCount() { return tick; }
 
@@ -44,8 +51,15 @@ int lstrlenW(const WCHAR* text) { return MemoryLength(text); }
 HDC CreateCompatibleDC(HDC) { return MemoryCreateDC(); }
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) { return MemorySelect(dc, object); }
 
+// A label shorter than the last one drawn at the same place also clears the
+// cells that one took beyond it.
 BOOL TextOutW(HDC dc, int x, int y, const WCHAR* text, int length) {
-    return MemoryTextOut(dc, x, y, text, length) ? 1 : 0;
+    if (!MemoryTextOut(dc, x, y, text, length)) return 0;
+    if (lastLabel.x == x && lastLabel.y == y && lastLabel.count > length) {
+        MemoryClearCells(dc, x, y, length, lastLabel.count);
+    }
+    lastLabel = LabelCells{x, y, length};
+    return 1;
 }
 
 BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,

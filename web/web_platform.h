@@ -18,3 +18,5 @@ void ForgetWebPointer();                    // it cannot be read until set again
 // PostQuitMessage calls since the last Forget.
 int WebQuitRequests();
 void ForgetWebQuitRequests();
+// A new run's first label clears nothing of the last run's.
+void ForgetWebLabel();

@@ -106,6 +106,7 @@ void StartWebRun(uint32_t seed) {
     scene.attractorY = RandomPlace(NextRandom(random), kRandomMax, screenHeight);
     ForgetWebPointer();
     ForgetWebQuitRequests();
+    ForgetWebLabel();
     PresentFrame(MemoryWindowDC(), nullptr);
 }
 

@@ -7,7 +7,12 @@
 #     says so in one line and dies of the same signal (exit 128+signal);
 #   - hold_lock keeps a second run in the same clone from starting;
 #   - need_writable_folder fails at once, in one line, where nothing can be
-#     written.
+#     written;
+#   - refuse, in_range and absolute_path check the command line before any
+#     slow work (exit 2 for a bad option); usage_from_header prints the
+#     script's first comment as its help;
+#   - build_quietly keeps a build's output in a log unless it fails;
+#   - pick_cpu chooses the one CPU a measurement runs on.
 # The script defines tool_cleanup REASON (REASON is "interrupted" or the exit
 # status) to remove what it made; it runs once, on every way out.
 
@@ -85,6 +90,69 @@ trap 'tool_interrupted TERM 15' TERM
 trap 'tool_interrupted HUP 1' HUP
 trap 'run_cleanup $?' EXIT
 
+# A bad command line: the reason, and exit 2, before anything slow starts.
+refuse() {
+    echo "$tool: $* (see scripts/$tool --help)" >&2
+    exit 2
+}
+
+# A whole number from LOW to HIGH without a sign; leading zeros are decimal,
+# and one too long for the shell's arithmetic is out of range, not an error.
+in_range() {
+    [[ $1 =~ ^[0-9]{1,18}$ ]] && [ $((10#$1)) -ge "$2" ] && [ $((10#$1)) -le "$3" ]
+}
+
+# Sets absolute to the path of an option's value, made absolute against the
+# working folder. A leading ~ is one the shell did not expand (quoted, or
+# after an =): refused rather than made a folder named ~.
+absolute_path() {
+    local option=$1 path=$2
+    [ -n "$path" ] || refuse "$option needs a path"
+    case "$path" in
+        "~"*) refuse "$option '$path' starts with a ~ the shell did not expand; give the whole path" ;;
+        /*) absolute=$path ;;
+        *) absolute=$PWD/$path ;;
+    esac
+}
+
+# The script's help: its first comment, up to `set -euo pipefail`.
+usage_from_header() {
+    sed -n '2,/^set -euo/p' "$0" | sed -n 's/^# \{0,1\}//p'
+}
+
+# Runs a build in a process group of its own, its output in LOG, and shows
+# the log's end when it fails.
+build_quietly() {
+    local what=$1 log=$2
+    shift 2
+    echo "$tool: building $what"
+    mkdir -p "$(dirname "$log")"
+    if ! run_child "$@" >"$log" 2>&1 </dev/null; then
+        tail -n 30 "$log" >&2
+        echo "$tool: building $what failed; see $log" >&2
+        exit 1
+    fi
+}
+
+# The CPU to measure on: one this process may use (taskset, a container or a
+# cgroup may allow only some), CPU 0 last, since it takes more of the
+# system's interrupts. Nothing when the list of allowed CPUs cannot be read.
+pick_cpu() {
+    local allowed item items first=''
+    allowed=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status 2>/dev/null) || true
+    [ -n "$allowed" ] || return 0
+    IFS=, read -ra items <<<"$allowed"
+    for item in "${items[@]}"; do
+        local low=${item%-*} high=${item#*-}
+        [ -n "$first" ] || first=$low
+        if [ "$high" -gt 0 ]; then
+            echo $(( low > 0 ? low : 1 ))
+            return 0
+        fi
+    done
+    echo "$first"
+}
+
 # The one line a failed write gives: what could not be written, and why.
 write_failure() {
     local what=$1 output=$2
@@ -94,15 +162,16 @@ write_failure() {
 }
 
 # Makes the folder if need be and writes a file in it, the one sure test: a
-# read-only mount or /proc look writable from the outside. Exits 1 when it
-# cannot, saying why and what the folder is for.
+# read-only mount or /proc look writable from the outside. Exits STATUS
+# (default 1; 2 when the folder is an option's value) when it cannot, saying
+# why and what the folder is for.
 need_writable_folder() {
-    local folder=$1 purpose=$2 output probe
+    local folder=$1 purpose=$2 status=${3:-1} output probe
     if ! output=$(mkdir -p -- "$folder" 2>&1) ||
        ! output=$(mktemp -- "$folder/.write-test.XXXXXX" 2>&1); then
         output=${output%%$'\n'*}
         echo "$tool: cannot write in $folder (${output##*: }); $purpose" >&2
-        exit 1
+        exit "$status"
     fi
     probe=$output
     rm -f -- "$probe"

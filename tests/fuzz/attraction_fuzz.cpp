@@ -1,4 +1,4 @@
-// The attraction step of every runnable kernel set against the reference, on
+// The attraction step of every kernel set under test against the reference, on
 // worlds of the fuzzer's making (kernel_world.h gives the layout).
 #include "kernel_world.h"
 

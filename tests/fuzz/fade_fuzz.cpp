@@ -1,4 +1,4 @@
-// The fade of every runnable kernel set against the reference. The world's
+// The fade of every kernel set under test against the reference. The world's
 // first five bytes give the canvas's size, the frames, the floating-point
 // state and the picture's seed; the rest of the input, as far as it goes,
 // is the picture's first bytes.

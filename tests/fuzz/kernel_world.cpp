@@ -113,8 +113,6 @@ ParticleField FieldOf(KernelWorld& world) {
 
 namespace {
 
-const char* const kFieldNames[] = {"homeX", "homeY", "x", "y", "vx", "vy", "color"};
-
 [[noreturn]] void Differs(const char* set, int frame, const char* what) {
     std::fprintf(stderr, "kernel set \"%s\" differs from the reference after frame %d: %s\n", set,
                  frame, what);
@@ -151,7 +149,7 @@ void CompareWorlds(const KernelWorld& want, const KernelWorld& got, const char* 
         std::memcpy(gotFields, &got.particles[i], sizeof gotFields);
         for (int f = 0; f < 7; ++f) {
             if (wantFields[f] == gotFields[f]) continue;
-            std::snprintf(text, sizeof text, "particle %zu's %s is %d, not %d", i, kFieldNames[f],
+            std::snprintf(text, sizeof text, "particle %zu's %s is %d, not %d", i, kParticleFieldNames[f],
                           gotFields[f], wantFields[f]);
             Differs(set, frame, text);
         }
@@ -192,7 +190,7 @@ bool Run(const SceneKernels& set, KernelWorld& w, KernelOperation operation, boo
 }  // namespace
 
 void CheckEverySetAgainstTheReference(const KernelWorld& world, KernelOperation operation) {
-    const KernelList list = RunnableKernels();
+    const KernelList list = TestedKernels();
     KernelWorld want = world;
     std::vector<KernelWorld> got;
     for (size_t s = 0; s < list.count; ++s) got.push_back(world);

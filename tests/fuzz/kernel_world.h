@@ -1,6 +1,6 @@
 // A world for one kernel operation, built from a fuzzer's bytes, and the
-// differential check: every set of kernels this processor runs against the
-// reference, bit for bit, canvas and field, frame after frame.
+// differential check: every set of kernels under test (TestedKernels) against
+// the reference, bit for bit, canvas and field, frame after frame.
 #pragma once
 
 #include <cstddef>
@@ -46,7 +46,7 @@ Canvas CanvasOf(KernelWorld& world);
 ParticleField FieldOf(KernelWorld& world);
 
 // Runs one operation on a copy of the world for the reference and for every
-// runnable set (the one the public steps run among them), under the
+// set under test (the one the public steps run among them), under the
 // world's floating-point state, and aborts with a description of the first
 // difference: a pixel, a particle's field, the all-home answer, or the state
 // a step did not give back.

@@ -157,6 +157,6 @@ TEST_P(Attraction, HighestIndexShowsOnASharedPixel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySet, Attraction, ::testing::ValuesIn(RunnableSets()), SetName);
+INSTANTIATE_TEST_SUITE_P(EverySet, Attraction, ::testing::ValuesIn(TestedSets()), SetName);
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST_P(Plotting, StepsDrawOnlyOnTheCanvasAndTheLastParticleShows) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySet, Plotting, ::testing::ValuesIn(RunnableSets()), SetName);
+INSTANTIATE_TEST_SUITE_P(EverySet, Plotting, ::testing::ValuesIn(TestedSets()), SetName);
 
 using Fading = KernelSet;
 
@@ -154,6 +154,6 @@ TEST_P(Fading, BlackStaysBlackAndWhiteFadesOutIn26) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySet, Fading, ::testing::ValuesIn(RunnableSets()), SetName);
+INSTANTIATE_TEST_SUITE_P(EverySet, Fading, ::testing::ValuesIn(TestedSets()), SetName);
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST_P(Extremes, CanvasOfMoreThanTwoToTheThirtyTwoPixels) {
 }
 #endif
 
-INSTANTIATE_TEST_SUITE_P(EverySet, Extremes, ::testing::ValuesIn(RunnableSets()), SetName);
+INSTANTIATE_TEST_SUITE_P(EverySet, Extremes, ::testing::ValuesIn(TestedSets()), SetName);
 
 // The public steps are wiring only: they must run the active set with the
 // arguments as given, which every set would answer alike.

@@ -215,6 +215,6 @@ TEST_P(Homing, SettledStretchesRedrawThePictureAtEveryAlignment) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySet, Homing, ::testing::ValuesIn(RunnableSets()), SetName);
+INSTANTIATE_TEST_SUITE_P(EverySet, Homing, ::testing::ValuesIn(TestedSets()), SetName);
 
 }  // namespace

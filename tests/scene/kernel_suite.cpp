@@ -16,6 +16,8 @@ bool Same(const Particle& a, const Particle& b) {
     return std::memcmp(&a, &b, sizeof(Particle)) == 0;
 }
 
+}  // namespace
+
 std::string Describe(const Particle& p) {
     std::ostringstream text;
     text << "{" << p.homeX << ", " << p.homeY << ", " << p.x << ", " << p.y << ", " << p.vx << ", " << p.vy
@@ -23,10 +25,8 @@ std::string Describe(const Particle& p) {
     return text.str();
 }
 
-}  // namespace
-
-std::vector<const SceneKernels*> RunnableSets() {
-    const KernelList list = RunnableKernels();
+std::vector<const SceneKernels*> TestedSets() {
+    const KernelList list = TestedKernels();
     std::vector<const SceneKernels*> sets = {&kReferenceKernels};
     sets.insert(sets.end(), list.sets, list.sets + list.count);
     return sets;

@@ -1,7 +1,8 @@
-// What the hand-computed scene tests share: every kernel set this processor
-// can run as the parameter of one suite, and a world whose canvas and field
-// are fenced by guard words, so that a write outside them fails in every
-// build, not only under AddressSanitizer.
+// What the hand-computed scene tests share: every kernel set under test (all
+// this processor runs, and the wasm SIMD set through SIMDe) as the parameter
+// of one suite, and a world whose canvas and field are fenced by guard words,
+// so that a write outside them fails in every build, not only under
+// AddressSanitizer.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,13 +15,13 @@
 
 #include "reference_kernels.h"
 
-// The reference kernels and the sets RunnableKernels() gives, for
+// The reference kernels and the sets TestedKernels() gives, for
 // ::testing::ValuesIn, each test named after its set.
-std::vector<const SceneKernels*> RunnableSets();
+std::vector<const SceneKernels*> TestedSets();
 std::string SetName(const ::testing::TestParamInfo<const SceneKernels*>& info);
 void PrintTo(const SceneKernels* kernels, std::ostream* out);
 
-// A test on every runnable set, calling that set's own functions.
+// A test on every set under test, calling that set's own functions.
 class KernelSet : public ::testing::TestWithParam<const SceneKernels*> {
 protected:
     const SceneKernels& Set() const { return *GetParam(); }
@@ -32,6 +33,9 @@ protected:
         return Set().stepHoming(field, canvas);
     }
 };
+
+// A particle's fields in the order of the record, as a failure shows them.
+std::string Describe(const Particle& p);
 
 // A canvas whose first pixel lies `offset` pixels past a 32-byte boundary, and
 // a field of `count` particles, each with fences on both sides.

@@ -28,14 +28,15 @@
 #endif
 
 #include "reference_kernels.h"
-#include "scene_world.h"
+#include "kernel_suite.h"
 
 namespace {
 
 // The public steps, which run whichever set was chosen at start-up.
 const SceneKernels kPublicSteps = {"public", FadeCanvas, StepAttraction, StepHoming};
 
-// A floating-point control word (MXCSR) the kernels may be called under.
+// A floating-point control word (MXCSR) the kernels may be called under,
+// named as a test's name may be.
 struct FloatState {
     std::string name;
     unsigned int controlWord;
@@ -43,16 +44,16 @@ struct FloatState {
 
 #if defined(__SSE__)
 std::vector<FloatState> FloatStates() {
-    const FloatState roundings[] = {{"rounding to nearest", _MM_ROUND_NEAREST},
-                                    {"rounding down", _MM_ROUND_DOWN},
-                                    {"rounding up", _MM_ROUND_UP},
-                                    {"rounding toward zero", _MM_ROUND_TOWARD_ZERO}};
+    const FloatState roundings[] = {{"RoundingToNearest", _MM_ROUND_NEAREST},
+                                    {"RoundingDown", _MM_ROUND_DOWN},
+                                    {"RoundingUp", _MM_ROUND_UP},
+                                    {"RoundingTowardZero", _MM_ROUND_TOWARD_ZERO}};
     std::vector<FloatState> states;
     for (const FloatState& r : roundings) {
         states.push_back(FloatState{r.name, r.controlWord | _MM_MASK_MASK});
     }
     for (const FloatState& r : roundings) {
-        states.push_back(FloatState{r.name + ", every exception unmasked", r.controlWord});
+        states.push_back(FloatState{r.name + "_EveryExceptionUnmasked", r.controlWord});
     }
     return states;
 }
@@ -128,7 +129,7 @@ template <typename Body>
 #endif
 #else
 std::vector<FloatState> FloatStates() {
-    return {FloatState{"the state as it is", 0}};
+    return {FloatState{"TheStateAsItIs", 0}};
 }
 
 template <typename Body>
@@ -144,13 +145,18 @@ struct Subject {
     FloatState state;
 };
 
-std::string Describe(const Subject& s) {
-    return std::string(s.kernels->name) + ", " + s.state.name;
+// The set and the state, as the last part of a test's name.
+std::string SubjectName(const ::testing::TestParamInfo<Subject>& info) {
+    return std::string(info.param.kernels->name) + "_" + info.param.state.name;
 }
 
-// Every set this processor runs, under every state.
+void PrintTo(const Subject& s, std::ostream* out) {
+    *out << s.kernels->name << " under " << s.state.name;
+}
+
+// Every set under test, under every state.
 std::vector<Subject> Subjects() {
-    const KernelList list = RunnableKernels();
+    const KernelList list = TestedKernels();
     std::vector<const SceneKernels*> sets(list.sets, list.sets + list.count);
     sets.push_back(&kPublicSteps);
     std::vector<Subject> subjects;
@@ -196,45 +202,37 @@ const SceneKernels* UnderState(const Subject& subject) {
     return &kUnderState;
 }
 
-// The same world twice: one copy stepped by the reference, one by the kernels
-// under test.
+// The same world twice, fenced: one copy stepped by the reference, one by the
+// kernels under test.
 struct Twin {
-    World expected;
-    World actual;
+    FencedWorld expected;
+    FencedWorld actual;
 
-    Twin(int32_t width, int32_t height, size_t count) : expected(width, height), actual(width, height) {
-        expected.field.count = count;
-        actual.field.count = count;
-    }
+    Twin(int32_t width, int32_t height, size_t count)
+        : expected(width, height, count), actual(width, height, count) {}
     void CopyExpectedToActual() {
-        std::copy(expected.pixels.begin(), expected.pixels.end(), actual.pixels.begin());
-        std::copy(expected.particles.begin(), expected.particles.end(), actual.particles.begin());
+        std::copy(expected.begin(), expected.end(), actual.begin());
+        std::copy_n(expected.field.particles, expected.field.count, actual.field.particles);
     }
 };
 
-std::string Describe(const Particle& p) {
-    std::ostringstream text;
-    text << "{" << p.homeX << ", " << p.homeY << ", " << p.x << ", " << p.y << ", " << p.vx << ", " << p.vy
-         << ", " << p.color << "}";
-    return text.str();
-}
-
-::testing::AssertionResult SameWorld(const World& expected, const World& actual) {
-    for (size_t i = 0; i < expected.particles.size(); ++i) {
-        const Particle& e = expected.particles[i];
-        const Particle& a = actual.particles[i];
+// The same field and canvas, word for word, and nothing written outside them.
+::testing::AssertionResult SameWorld(const FencedWorld& expected, const FencedWorld& actual) {
+    for (size_t i = 0; i < expected.field.count; ++i) {
+        const Particle& e = expected.field.particles[i];
+        const Particle& a = actual.field.particles[i];
         if (std::memcmp(&e, &a, sizeof(Particle)) != 0) {
             return ::testing::AssertionFailure()
                    << "particle " << i << " is " << Describe(a) << ", reference " << Describe(e);
         }
     }
-    for (size_t i = 0; i < expected.pixels.size(); ++i) {
-        if (expected.pixels[i] != actual.pixels[i]) {
-            return ::testing::AssertionFailure()
-                   << "pixel " << i << " is " << actual.pixels[i] << ", reference " << expected.pixels[i];
+    for (size_t i = 0; i < PixelCount(expected.canvas); ++i) {
+        if (expected.canvas.pixels[i] != actual.canvas.pixels[i]) {
+            return ::testing::AssertionFailure() << "pixel " << i << " is " << actual.canvas.pixels[i]
+                                                 << ", reference " << expected.canvas.pixels[i];
         }
     }
-    return ::testing::AssertionSuccess();
+    return actual.FencesIntact();
 }
 
 // One frame as the frame controller runs it: the fade, then one step.
@@ -332,13 +330,13 @@ struct Shape {
 // at the float limit from the attractor. A crowded world puts them all on or
 // next to the shared pixels, so that whole groups of lanes draw on the same
 // few pixels.
-void Populate(World& w, Values& v, int32_t attractorX, int32_t attractorY, bool crowded) {
+void Populate(FencedWorld& w, Values& v, int32_t attractorX, int32_t attractorY, bool crowded) {
     const int32_t width = w.canvas.width;
     const int32_t height = w.canvas.height;
     const int32_t crowdX[3] = {0, width / 2, width - 1};
     const int32_t crowdY[3] = {0, height / 2, height - 1};
-    for (size_t i = 0; i < w.particles.size(); ++i) {
-        Particle& p = w.particles[i];
+    for (size_t i = 0; i < w.field.count; ++i) {
+        Particle& p = w.At(i);
         p.homeX = static_cast<int32_t>(i % static_cast<size_t>(width));
         p.homeY = static_cast<int32_t>(i / static_cast<size_t>(width));
         p.color = v.Any();
@@ -385,7 +383,7 @@ void Populate(World& w, Values& v, int32_t attractorX, int32_t attractorY, bool 
         p.vx = v.Velocity();
         p.vy = v.Velocity();
     }
-    for (uint32_t& pixel : w.pixels) pixel = v.Below(4) ? static_cast<uint32_t>(v.Any()) : 0u;
+    for (uint32_t& pixel : w) pixel = v.Below(4) ? static_cast<uint32_t>(v.Any()) : 0u;
 }
 
 Frame NextFrame(Values& v, const Shape& s, int32_t& attractorX, int32_t& attractorY) {
@@ -409,66 +407,66 @@ Frame NextFrame(Values& v, const Shape& s, int32_t& attractorX, int32_t& attract
     return Frame{false, attractorX, attractorY, v.Below(2) == 0};
 }
 
-TEST(SceneKernels, EveryRunnableSetMatchesTheReferenceAfterEveryFrame) {
-    for (const Subject& subject : Subjects()) {
-        SCOPED_TRACE(Describe(subject));
-        const SceneKernels* kernels = UnderState(subject);
-        Values v(0x5EED0000u);
-        for (int worldNumber = 0; worldNumber < 120; ++worldNumber) {
-            Shape s{v.Between(1, 37), v.Between(1, 19), 0};
-            const size_t pixels = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
-            // Mostly the whole canvas; sometimes fewer particles than pixels.
-            s.count = v.Below(5) ? pixels : v.Below(static_cast<uint32_t>(pixels) + 1);
-            Twin twin(s.width, s.height, s.count);
-            int32_t attractorX = v.Between(0, s.width - 1);
-            int32_t attractorY = v.Between(0, s.height - 1);
-            Populate(twin.expected, v, attractorX, attractorY, worldNumber % 4 == 3);
-            twin.CopyExpectedToActual();
-            for (int frameNumber = 0; frameNumber < 60; ++frameNumber) {
-                const Frame f = NextFrame(v, s, attractorX, attractorY);
-                ASSERT_TRUE(RunFrame(twin, *kernels, f))
-                    << "world " << worldNumber << " (" << s.width << " x " << s.height << ", " << s.count
-                    << " particles), frame " << frameNumber << ": " << Describe(f);
-            }
+// Each test on one set under one floating-point state, named after both, so
+// that a set that fails under one state still shows how the others fare.
+class KernelsUnderState : public ::testing::TestWithParam<Subject> {
+protected:
+    void SetUp() override { kernels = UnderState(GetParam()); }
+    const SceneKernels* kernels = nullptr;
+};
+
+TEST_P(KernelsUnderState, MatchTheReferenceAfterEveryFrame) {
+    Values v(0x5EED0000u);
+    for (int worldNumber = 0; worldNumber < 120; ++worldNumber) {
+        Shape s{v.Between(1, 37), v.Between(1, 19), 0};
+        const size_t pixels = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
+        // Mostly the whole canvas; sometimes fewer particles than pixels.
+        s.count = v.Below(5) ? pixels : v.Below(static_cast<uint32_t>(pixels) + 1);
+        Twin twin(s.width, s.height, s.count);
+        int32_t attractorX = v.Between(0, s.width - 1);
+        int32_t attractorY = v.Between(0, s.height - 1);
+        Populate(twin.expected, v, attractorX, attractorY, worldNumber % 4 == 3);
+        twin.CopyExpectedToActual();
+        for (int frameNumber = 0; frameNumber < 60; ++frameNumber) {
+            const Frame f = NextFrame(v, s, attractorX, attractorY);
+            ASSERT_TRUE(RunFrame(twin, *kernels, f))
+                << "world " << worldNumber << " (" << s.width << " x " << s.height << ", " << s.count
+                << " particles), frame " << frameNumber << ": " << Describe(f);
         }
     }
 }
 
-TEST(SceneKernels, PullsOnBothSidesOfTheFloatLimitMatchTheReference) {
+TEST_P(KernelsUnderState, PullsOnBothSidesOfTheFloatLimitMatchTheReference) {
     // Every offset from kFloatEdge - 8 to kFloatEdge + 8 along one axis, with
     // every small offset along the other, in all four directions.
     constexpr int32_t kAlong = 17;
     constexpr int32_t kAcross = 61;
     constexpr int32_t kAx = 5;
     constexpr int32_t kAy = 3;
-    for (const Subject& subject : Subjects()) {
-        SCOPED_TRACE(Describe(subject));
-        const SceneKernels* kernels = UnderState(subject);
-        for (bool held : {false, true}) {
-            Twin twin(kAlong * 4, kAcross * 2, static_cast<size_t>(kAlong * 4 * kAcross * 2));
-            size_t i = 0;
-            for (int32_t direction = 0; direction < 4; ++direction) {
-                for (int32_t a = 0; a < kAlong; ++a) {
-                    for (int32_t across = -kAcross; across < kAcross; ++across) {
-                        const int32_t along = kFloatEdge - 8 + a;
-                        const int32_t dx = direction & 1 ? -along : along;
-                        const int32_t dy = across;
-                        Particle& p = twin.expected.particles[i++];
-                        p = Particle{0, 0, kAx - dx, kAy - dy, across, -across, static_cast<int32_t>(i)};
-                        if (direction & 2) std::swap(p.x, p.y);
-                    }
+    for (bool held : {false, true}) {
+        Twin twin(kAlong * 4, kAcross * 2, static_cast<size_t>(kAlong * 4 * kAcross * 2));
+        size_t i = 0;
+        for (int32_t direction = 0; direction < 4; ++direction) {
+            for (int32_t a = 0; a < kAlong; ++a) {
+                for (int32_t across = -kAcross; across < kAcross; ++across) {
+                    const int32_t along = kFloatEdge - 8 + a;
+                    const int32_t dx = direction & 1 ? -along : along;
+                    const int32_t dy = across;
+                    Particle& p = twin.expected.At(i++);
+                    p = Particle{0, 0, kAx - dx, kAy - dy, across, -across, static_cast<int32_t>(i)};
+                    if (direction & 2) std::swap(p.x, p.y);
                 }
             }
-            twin.CopyExpectedToActual();
-            for (int frameNumber = 0; frameNumber < 3; ++frameNumber) {
-                ASSERT_TRUE(RunFrame(twin, *kernels, Frame{false, kAx, kAy, held}))
-                    << (held ? "held" : "free") << ", frame " << frameNumber;
-            }
+        }
+        twin.CopyExpectedToActual();
+        for (int frameNumber = 0; frameNumber < 3; ++frameNumber) {
+            ASSERT_TRUE(RunFrame(twin, *kernels, Frame{false, kAx, kAy, held}))
+                << (held ? "held" : "free") << ", frame " << frameNumber;
         }
     }
 }
 
-TEST(SceneKernels, PullsThatFloatingPointCouldGetWrongMatchTheReference) {
+TEST_P(KernelsUnderState, PullsThatFloatingPointCouldGetWrongMatchTheReference) {
     // Just past the limit, float quotients round across a whole number: free,
     // 18874430 / 2097159 is 8.99999 but 9 in single precision; held,
     // 33555210 / 860390 is exactly 39 but 38.99999 from the rounded numerator.
@@ -488,107 +486,95 @@ TEST(SceneKernels, PullsThatFloatingPointCouldGetWrongMatchTheReference) {
     };
     constexpr int32_t kAx = 2;
     constexpr int32_t kAy = 1;
-    for (const Subject& subject : Subjects()) {
-        SCOPED_TRACE(Describe(subject));
-        const SceneKernels* kernels = UnderState(subject);
-        for (const Case& c : cases) {
-            // Each of the eight mirror images, so that every lane and both axes see it.
-            Twin twin(4, 3, 8);
-            for (size_t i = 0; i < 8; ++i) {
-                int32_t dx = i & 1 ? -c.dx : c.dx;
-                int32_t dy = i & 2 ? -c.dy : c.dy;
-                if (i & 4) std::swap(dx, dy);
-                twin.expected.particles[i] =
-                    Particle{0, 0, kAx - dx, kAy - dy, 0, 0, static_cast<int32_t>(i)};
-            }
-            twin.CopyExpectedToActual();
-            EXPECT_TRUE(RunFrame(twin, *kernels, Frame{false, kAx, kAy, c.held})) << c.dx << ", " << c.dy;
+    for (const Case& c : cases) {
+        // Each of the eight mirror images, so that every lane and both axes see it.
+        Twin twin(4, 3, 8);
+        for (size_t i = 0; i < 8; ++i) {
+            int32_t dx = i & 1 ? -c.dx : c.dx;
+            int32_t dy = i & 2 ? -c.dy : c.dy;
+            if (i & 4) std::swap(dx, dy);
+            twin.expected.At(i) = Particle{0, 0, kAx - dx, kAy - dy, 0, 0, static_cast<int32_t>(i)};
         }
+        twin.CopyExpectedToActual();
+        EXPECT_TRUE(RunFrame(twin, *kernels, Frame{false, kAx, kAy, c.held})) << c.dx << ", " << c.dy;
     }
 }
 
-TEST(SceneKernels, ExtremeFieldsMatchTheReference) {
+TEST_P(KernelsUnderState, ExtremeFieldsMatchTheReference) {
     // Whole fields of the values where every sum and product wraps, stepped by
     // attractors at the same edges, then homed.
-    for (const Subject& subject : Subjects()) {
-        SCOPED_TRACE(Describe(subject));
-        const SceneKernels* kernels = UnderState(subject);
-        Values v(0xED6E5u);
-        for (int worldNumber = 0; worldNumber < 30; ++worldNumber) {
-            Twin twin(v.Between(1, 13), v.Between(1, 9), 0);
-            twin.expected.field.count = twin.expected.particles.size();
-            twin.actual.field.count = twin.actual.particles.size();
-            for (Particle& p : twin.expected.particles) {
-                p = Particle{v.Extreme(), v.Extreme(), v.Extreme(), v.Extreme(),
-                             v.Extreme(), v.Extreme(), v.Any()};
-            }
-            twin.CopyExpectedToActual();
-            for (int frameNumber = 0; frameNumber < 40; ++frameNumber) {
-                const Frame f = frameNumber % 3 == 2
-                                    ? Frame{true, 0, 0, false}
-                                    : Frame{false, v.Extreme(), v.Extreme(), frameNumber % 2 == 0};
-                ASSERT_TRUE(RunFrame(twin, *kernels, f))
-                    << "world " << worldNumber << ", frame " << frameNumber << ": " << Describe(f);
-            }
+    Values v(0xED6E5u);
+    for (int worldNumber = 0; worldNumber < 30; ++worldNumber) {
+        const int32_t width = v.Between(1, 13);
+        const int32_t height = v.Between(1, 9);
+        Twin twin(width, height, static_cast<size_t>(width * height));
+        for (size_t i = 0; i < twin.expected.field.count; ++i) {
+            twin.expected.At(i) = Particle{v.Extreme(), v.Extreme(), v.Extreme(), v.Extreme(),
+                                           v.Extreme(), v.Extreme(), v.Any()};
+        }
+        twin.CopyExpectedToActual();
+        for (int frameNumber = 0; frameNumber < 40; ++frameNumber) {
+            const Frame f = frameNumber % 3 == 2
+                                ? Frame{true, 0, 0, false}
+                                : Frame{false, v.Extreme(), v.Extreme(), frameNumber % 2 == 0};
+            ASSERT_TRUE(RunFrame(twin, *kernels, f))
+                << "world " << worldNumber << ", frame " << frameNumber << ": " << Describe(f);
         }
     }
 }
 
-TEST(SceneKernels, HomingToTheEndMatchesTheReference) {
+TEST_P(KernelsUnderState, HomingToTheEndMatchesTheReference) {
     // Whole homings, until every particle is home: the all-home answer, the
     // stalled particles snapped home and the settled frames after it.
     const Shape shapes[] = {{1, 1, 1}, {7, 3, 21}, {9, 9, 81}, {33, 5, 165}, {16, 4, 64}, {13, 11, 100}};
-    for (const Subject& subject : Subjects()) {
-        SCOPED_TRACE(Describe(subject));
-        const SceneKernels* kernels = UnderState(subject);
-        Values v(0x40AEu);
-        for (const Shape& s : shapes) {
-            Twin twin(s.width, s.height, s.count);
-            for (uint32_t& pixel : twin.expected.pixels) pixel = static_cast<uint32_t>(v.Any());
-            BuildField(twin.expected.field, twin.expected.canvas);
-            twin.expected.field.count = s.count;
-            for (size_t i = 0; i < s.count; ++i) {
-                Particle& p = twin.expected.particles[i];
-                p.x += v.Between(-300, 300);
-                p.y += v.Below(3) ? v.Between(-300, 300) : 0;
-            }
-            twin.CopyExpectedToActual();
-            int homeFrames = 0;
-            for (int frameNumber = 0; frameNumber < 120; ++frameNumber) {
-                kReferenceKernels.fadeCanvas(twin.expected.canvas);
-                kernels->fadeCanvas(twin.actual.canvas);
-                const bool expected = kReferenceKernels.stepHoming(twin.expected.field, twin.expected.canvas);
-                const bool actual = kernels->stepHoming(twin.actual.field, twin.actual.canvas);
-                ASSERT_EQ(actual, expected) << s.width << " x " << s.height << ", frame " << frameNumber;
-                ASSERT_TRUE(SameWorld(twin.expected, twin.actual))
-                    << s.width << " x " << s.height << ", frame " << frameNumber;
-                homeFrames += expected ? 1 : 0;
-            }
-            EXPECT_GT(homeFrames, 0) << s.width << " x " << s.height << " never settled";
+    Values v(0x40AEu);
+    for (const Shape& s : shapes) {
+        Twin twin(s.width, s.height, s.count);
+        for (uint32_t& pixel : twin.expected) pixel = static_cast<uint32_t>(v.Any());
+        // Built whole, for the canvas, then cut to the count.
+        std::vector<Particle> built(PixelCount(twin.expected.canvas));
+        ParticleField whole{built.data(), 0};
+        BuildField(whole, twin.expected.canvas);
+        std::copy_n(built.begin(), s.count, twin.expected.field.particles);
+        for (size_t i = 0; i < s.count; ++i) {
+            Particle& p = twin.expected.At(i);
+            p.x += v.Between(-300, 300);
+            p.y += v.Below(3) ? v.Between(-300, 300) : 0;
         }
+        twin.CopyExpectedToActual();
+        int homeFrames = 0;
+        for (int frameNumber = 0; frameNumber < 120; ++frameNumber) {
+            kReferenceKernels.fadeCanvas(twin.expected.canvas);
+            kernels->fadeCanvas(twin.actual.canvas);
+            const bool expected = kReferenceKernels.stepHoming(twin.expected.field, twin.expected.canvas);
+            const bool actual = kernels->stepHoming(twin.actual.field, twin.actual.canvas);
+            ASSERT_EQ(actual, expected) << s.width << " x " << s.height << ", frame " << frameNumber;
+            ASSERT_TRUE(SameWorld(twin.expected, twin.actual))
+                << s.width << " x " << s.height << ", frame " << frameNumber;
+            homeFrames += expected ? 1 : 0;
+        }
+        EXPECT_GT(homeFrames, 0) << s.width << " x " << s.height << " never settled";
     }
 }
 
-TEST(SceneKernels, FadeMatchesTheReferenceForEveryByteValue) {
+TEST_P(KernelsUnderState, FadeMatchesTheReferenceForEveryByteValue) {
     // 256 pixels hold every byte value in every one of the four byte places;
     // the count is not a multiple of any vector width.
-    for (const Subject& subject : Subjects()) {
-        SCOPED_TRACE(Describe(subject));
-        const SceneKernels* kernels = UnderState(subject);
-        Twin twin(257, 3, 0);
-        for (size_t i = 0; i < twin.expected.pixels.size(); ++i) {
-            const uint32_t b = static_cast<uint32_t>(i % 256);
-            twin.expected.pixels[i] =
-                b | ((255 - b) << 8) | (((b * 7) & 255) << 16) | (((b + 128) & 255) << 24);
-        }
-        twin.CopyExpectedToActual();
-        for (int fade = 0; fade < 27; ++fade) {
-            kReferenceKernels.fadeCanvas(twin.expected.canvas);
-            kernels->fadeCanvas(twin.actual.canvas);
-            ASSERT_EQ(twin.expected.pixels, twin.actual.pixels) << "fade " << fade;
-        }
+    Twin twin(257, 3, 0);
+    for (size_t i = 0; i < PixelCount(twin.expected.canvas); ++i) {
+        const uint32_t b = static_cast<uint32_t>(i % 256);
+        twin.expected.canvas.pixels[i] =
+            b | ((255 - b) << 8) | (((b * 7) & 255) << 16) | (((b + 128) & 255) << 24);
+    }
+    twin.CopyExpectedToActual();
+    for (int fade = 0; fade < 27; ++fade) {
+        kReferenceKernels.fadeCanvas(twin.expected.canvas);
+        kernels->fadeCanvas(twin.actual.canvas);
+        ASSERT_TRUE(SameWorld(twin.expected, twin.actual)) << "fade " << fade;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySet, KernelsUnderState, ::testing::ValuesIn(Subjects()), SubjectName);
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 // Run on an emulated processor of a named model, the test is told which set

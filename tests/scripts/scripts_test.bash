@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
-# The run, package and test-package scripts under faults: another packaging
-# or recording already running, Ctrl-C during a build, --out where nothing
-# can be written, a full disk, a read-only clone, an older release in the
-# output folder. Each case runs the scripts in a copy of them, with a
-# stand-in for cmake that builds nothing, so the whole takes seconds. The
-# cases that need a small or a read-only file system mount a tmpfs, which
-# only root can; elsewhere they are skipped, and say so.
+# The scripts under faults: another run already going in the clone, Ctrl-C,
+# SIGTERM or SIGHUP during a build, bad options, --out onto a folder of the
+# user's, a file, /proc or a read-only place, a port in use, a full disk, a
+# read-only clone, an older release in the output folder, a fuzz run beside
+# the seeds. Each case runs the scripts in a copy of them, with stand-ins for
+# cmake, ctest, gcovr and the programs they build, so the whole takes
+# seconds. The cases that need a small or a read-only file system mount a
+# tmpfs, which only root can; elsewhere they are skipped, and say so.
 #   tests/scripts/scripts_test.bash
 # Ends with a line "N passed, N failed, N skipped"; exits non-zero on a failure.
 set -euo pipefail
 source_root=$(cd "$(dirname "$0")/../.." && pwd)
+
+# A job that a non-interactive shell starts with & has SIGINT ignored, and so
+# has everything it starts; a script cannot trap a signal ignored when it
+# started, so the Ctrl-C cases would fail for that, not for a fault. What
+# this starts gets the default back: perl can reset it, where bash cannot.
+sigint_ignored() {
+    local mask
+    mask=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status)
+    [ $((16#$mask & 2)) -ne 0 ]
+}
+if sigint_ignored && ! command -v perl >/dev/null; then
+    echo "scripts test: started with SIGINT ignored (a background job of a script?), and no" \
+         "perl to restore it for the commands it tests; run it in the foreground" >&2
+    exit 2
+fi
+# The command after it with SIGINT and SIGQUIT as a terminal gives them.
+with_sigint=(perl -e '$SIG{INT} = $SIG{QUIT} = "DEFAULT"; exec { $ARGV[0] } @ARGV or die "$ARGV[0]: $!\n"')
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-scripts-test.XXXXXX")
 mounts=()
 groups=()
@@ -84,24 +102,94 @@ exec sleep 60
 EOF
 chmod +x "$fixture/demo_recorder"
 
-# A clone of the scripts in $work/NAME/clone, and the stand-in cmake before
-# the real tools on PATH; FAKE_BUILD_SECONDS makes its builds that long.
+# The programs the builds would make: each says it ran, and takes
+# FAKE_BUILD_SECONDS when set. The fuzz target, as libFuzzer does, adds an
+# input to the first corpus folder it is given, and with FAKE_FUZZ_FINDS set
+# writes what it found at its -artifact_prefix (or here, without one) and
+# fails.
+cat >"$fixture/program" <<'EOF'
+#!/bin/bash
+echo "program $$ $(basename "$0") $*" >>"$FAKE_LOG"
+if [ -n "${FAKE_BUILD_SECONDS:-}" ]; then
+    sleep "$FAKE_BUILD_SECONDS" &
+    echo "sleep $!" >>"$FAKE_LOG"
+    wait
+fi
+case "$0" in
+    *_fuzz)
+        prefix= corpus=
+        for argument; do
+            case "$argument" in
+                -artifact_prefix=*) prefix=${argument#*=} ;;
+                -*) ;;
+                *) [ -n "$corpus" ] || corpus=$argument ;;
+            esac
+        done
+        echo "an input found by $$" >"$corpus/new-input-$$"
+        echo "stat::number_of_executed_units: 100"
+        if [ -n "${FAKE_FUZZ_FINDS:-}" ]; then
+            echo "a fault" >"${prefix}crash-$$"
+            echo "SUMMARY: a fault"
+            exit 1
+        fi ;;
+esac
+exit "${FAKE_EXIT:-0}"
+EOF
+chmod +x "$fixture/program"
+
+# A clone of the scripts in $work/NAME/clone, and the stand-ins before the
+# real tools on PATH; FAKE_BUILD_SECONDS makes their builds that long,
+# FAKE_WASM_BYTES the size of each wasm module.
 new_clone() {
-    local case_dir=$work/$1
+    local case_dir=$work/$1 tool
     clone=$case_dir/clone
-    mkdir -p "$clone/tools/demo" "$clone/tools/harness" "$case_dir/bin"
+    mkdir -p "$clone/tools/demo" "$clone/tools/harness" "$clone/web" "$clone/tests/fuzz" \
+             "$case_dir/bin"
     cp -r "$source_root/scripts" "$clone/"
     cp "$source_root/tools/demo/demo_options.env" "$clone/tools/demo/"
     cp "$source_root/tools/harness/wine.env" "$clone/tools/harness/"
+    cp -r "$source_root/web/page" "$clone/web/"
+    cp -r "$source_root/tests/fuzz/corpus" "$clone/tests/fuzz/"
     cat >"$case_dir/bin/cmake" <<'EOF'
 #!/bin/bash
-echo "cmake $$ $*" >>"$FAKE_LOG"
+echo "$(basename "$0") $$ $*" >>"$FAKE_LOG"
+[ "$(basename "$0")" = cmake ] || exit 0
+# The folder a build goes to: cmake --build DIR, or build/PRESET.
+build_dir= preset= previous=
+for argument; do
+    case "$previous" in
+        --build) [ "$argument" = --preset ] || build_dir=$argument ;;
+        --preset) preset=$argument ;;
+    esac
+    previous=$argument
+done
+# The web presets build in folders of other names.
+case "$preset" in
+    web) preset=web-wasm ;;
+    web-scalar) preset=web-wasm-scalar ;;
+esac
+case " $* " in
+    *" --build "*) build_dir=${build_dir:-$PWD/build/$preset} ;;
+esac
 case "$*" in
     *"--workflow --preset package"*)
         mkdir -p build/package/cpack &&
             cp "$FAKE_ZIP" build/package/cpack/vantrel-1.0.0-win64.zip ;;
     *"--build --preset recorder"*)
         mkdir -p build/recorder/tools && cp "$FAKE_RECORDER" build/recorder/tools/demo_recorder ;;
+    *"--preset coverage"*) mkdir -p build/coverage ;;
+esac
+case "$build_dir" in
+    */web-wasm) mkdir -p "$build_dir" &&
+        head -c "${FAKE_WASM_BYTES:-1000}" /dev/urandom >"$build_dir/vantrel.wasm" ;;
+    */web-wasm-scalar) mkdir -p "$build_dir" &&
+        head -c "${FAKE_WASM_BYTES:-1000}" /dev/urandom >"$build_dir/vantrel-scalar.wasm" ;;
+    */bench) mkdir -p "$build_dir/bench" && cp "$FAKE_PROGRAM" "$build_dir/bench/scene_bench" ;;
+    */clang-fuzz)
+        mkdir -p "$build_dir/tests/fuzz"
+        for target in fade attraction homing controller; do
+            cp "$FAKE_PROGRAM" "$build_dir/tests/fuzz/${target}_fuzz"
+        done ;;
 esac
 if [ -n "${FAKE_BUILD_SECONDS:-}" ]; then
     trap 'echo "make: *** [all] Interrupt"; exit 2' INT TERM
@@ -111,10 +199,19 @@ if [ -n "${FAKE_BUILD_SECONDS:-}" ]; then
 fi
 EOF
     chmod +x "$case_dir/bin/cmake"
+    # emcmake runs the cmake after it; ctest and gcovr only say they ran.
+    cat >"$case_dir/bin/emcmake" <<'EOF'
+#!/bin/bash
+exec "$@"
+EOF
+    chmod +x "$case_dir/bin/emcmake"
+    for tool in ctest gcovr; do
+        ln -sf cmake "$case_dir/bin/$tool"
+    done
     export FAKE_LOG=$case_dir/calls.log FAKE_ZIP=$fixture/vantrel.zip
-    export FAKE_RECORDER=$fixture/demo_recorder SOURCE_DATE_EPOCH=1700000000
-    export PATH=$case_dir/bin:$ORIGINAL_PATH
-    unset FAKE_BUILD_SECONDS DISPLAY
+    export FAKE_RECORDER=$fixture/demo_recorder FAKE_PROGRAM=$fixture/program
+    export SOURCE_DATE_EPOCH=1700000000 PATH=$case_dir/bin:$ORIGINAL_PATH
+    unset FAKE_BUILD_SECONDS FAKE_WASM_BYTES FAKE_FUZZ_FINDS FAKE_EXIT DISPLAY
     : >"$FAKE_LOG"
 }
 ORIGINAL_PATH=$PATH
@@ -135,7 +232,7 @@ start() {
     # A process group of its own, as a terminal gives a command, that takes
     # Ctrl-C as it would there.
     set -m
-    "$@" >"$work/$name.out" 2>&1 </dev/null &
+    "${with_sigint[@]}" "$@" >"$work/$name.out" 2>&1 </dev/null &
     started=$!
     set +m
     groups+=("$started")
@@ -176,21 +273,35 @@ check "no staging folder is left" \
 
 echo "== --out where the package cannot go: refused at once, before any build"
 new_clone out
-echo "a file" >"$work/out/a-file"
+here=$work/out/here
+mkdir -p "$here"
+echo "a file" >"$here/a-file"
+mkdir -p "$clone/build/package"
+echo "an older release" >"$clone/build/package/vantrel-0.9.0-win64.zip"
+ln -s "$clone/build/package" "$here/into-build"
 while IFS='|' read -r value says; do
     : >"$FAKE_LOG"
     status=0
-    "$clone/scripts/package" --out "$value" >"$work/out.out" 2>&1 || status=$?
+    (cd "$here" && "$clone/scripts/package" --out "$value") >"$work/out.out" 2>&1 || status=$?
     check "--out '$value': exit 2, one line that says '$says', nothing built" \
         eval '[ "$status" -eq 2 ] && lines "$work/out.out" 1 && has "$work/out.out" "$says" &&
               [ ! -s "$FAKE_LOG" ]'
 done <<EOF
 /dev/null|'/dev/null' is not a folder
-$work/out/a-file|is not a folder
+a-file|is not a folder
 /proc|cannot write in /proc
-/proc/new|cannot make the folder /proc/new
-|--out needs a directory
+/proc/new|cannot write in /proc/new
+|--out needs a path
+~|starts with a ~ the shell did not expand
+~/dist|starts with a ~ the shell did not expand
+$clone/build|is inside build/
+$clone/build/package/|is inside build/
+$clone/build/../build/package/new|is inside build/
+into-build|is inside build/
 EOF
+check "nothing is made in the working folder, and the older release in build/ is kept" \
+    eval '[ "$(ls -A "$here")" = "$(printf "a-file\ninto-build")" ] &&
+          [ "$(cat "$clone/build/package/vantrel-0.9.0-win64.zip")" = "an older release" ]'
 
 echo "== a full disk under the packager"
 new_clone full
@@ -295,6 +406,260 @@ check "its temporary files are removed, and no kept logs are named" \
 # shellcheck disable=SC2046
 check "the packaging it ran is ended" wait_for 5 none_running $(fake_pids)
 
+echo "== bad options: refused at once with exit 2, before anything runs"
+new_clone options
+while IFS='|' read -r command says; do
+    : >"$FAKE_LOG"
+    status=0
+    # shellcheck disable=SC2086
+    "$clone/scripts/"$command >"$work/options.out" 2>&1 || status=$?
+    check "$command: exit 2, one line that says '$says', nothing run" \
+        eval '[ "$status" -eq 2 ] && lines "$work/options.out" 1 &&
+              has "$work/options.out" "$says" && [ ! -s "$FAKE_LOG" ]'
+done <<'EOF'
+web --port 65536|is not a number from 0 to 65535
+web --port -1|is not a number from 0 to 65535
+web --port 99999999999999999999999|is not a number from 0 to 65535
+web --port|--port needs a value
+web --test --bench|go alone
+web --out site --port 8080|--port is for serving the page
+web --serve|unknown option '--serve'
+coverage -j 0|-j '0' is not a number of jobs
+coverage -j 100000|-j '100000' is not a number of jobs
+coverage -j 99999999999999999999999|is not a number of jobs
+coverage -j|-j needs a number
+coverage --jobs=4|unknown option '--jobs=4'
+bench --benchmark_fliter=dense|unknown option '--benchmark_fliter=dense'
+bench --benchmark_filter dense|--benchmark_filter wants a value: --benchmark_filter=VALUE
+bench --benchmark_filter|--benchmark_filter wants a value
+bench --benchmark_filter=(dense|wants a regular expression
+bench --benchmark_repetitions=0|wants a number from 1
+bench --benchmark_min_time=1s|wants a number of seconds
+bench --benchmark_format=xml|wants console, json or csv
+bench --benchmark_list_tests=maybe|wants true or false
+bench --benchmark_out=/proc/results.json|cannot write in /proc
+bench --check --quick|unknown option '--quick'
+fuzz 99999999999999999999999|is neither a time in seconds
+fuzz 86401|is neither a time in seconds
+fuzz 0|is neither a time in seconds
+fuzz fade 5|is neither a time in seconds
+fuzz fade hom|'hom' is neither
+fuzz --seconds=5|unknown option '--seconds=5'
+EOF
+: >"$FAKE_LOG"
+status=0
+"$clone/scripts/bench" --check --benchmark_filter=dense --benchmark_min_time=0.1 \
+    --benchmark_list_tests >"$work/options.out" 2>&1 || status=$?
+check "bench: Google Benchmark's own options, well formed, reach the benchmark" \
+    eval '[ "$status" -eq 0 ] &&
+          has "$FAKE_LOG" "scene_bench --check --benchmark_filter=dense --benchmark_min_time=0.1 --benchmark_list_tests"'
+status=0
+FAKE_EXIT=1 "$clone/scripts/bench" >"$work/options.out" 2>&1 || status=$?
+check "bench: a failed guard exits 1" [ "$status" -eq 1 ]
+
+echo "== scripts/web --out onto what is not its own: refused at once, nothing touched"
+new_clone web-out
+place=$work/web-out/places
+mkdir -p "$place/mine/sub" "$place/home" "$place/empty"
+echo "my notes" >"$place/mine/notes.txt"
+echo "more" >"$place/mine/sub/more.txt"
+echo "export PATH" >"$place/home/.profile"
+echo "a file" >"$place/a-file"
+ln -s "$place/empty" "$place/link"
+# A site of its own with a file of the user's added, and one with a file changed.
+"$clone/scripts/web" --out "$place/site-plus" >/dev/null 2>&1
+echo "mine" >"$place/site-plus/added.txt"
+"$clone/scripts/web" --out "$place/site-changed" >/dev/null 2>&1
+echo "edited" >>"$place/site-changed/index.html"
+listing() { (cd "$place" && find . -printf '%p %s %M\n' | LC_ALL=C sort && find . -type f -exec sha256sum {} + | LC_ALL=C sort); }
+before=$(listing)
+while IFS='|' read -r value says; do
+    : >"$FAKE_LOG"
+    status=0
+    (cd "$place" && "$clone/scripts/web" --out "$value") >"$work/web-out.out" 2>&1 || status=$?
+    check "--out '$value': exit 2, one line that says '$says', nothing built" \
+        eval '[ "$status" -eq 2 ] && lines "$work/web-out.out" 1 && has "$work/web-out.out" "$says" &&
+              [ ! -s "$FAKE_LOG" ]'
+done <<EOF
+mine|is not empty, and not a site this command wrote
+$place/mine/|is not empty, and not a site this command wrote
+home|is not empty, and not a site this command wrote
+.|is not empty, and not a site this command wrote
+~|starts with a ~ the shell did not expand
+~/site|starts with a ~ the shell did not expand
+a-file|is not a folder
+/dev/null|is not a folder
+link|is a symbolic link
+/proc|is not empty
+/proc/new|cannot write in /proc
+|--out needs a path
+site-plus|holds files other than the site this command wrote there
+site-changed|holds files changed since this command wrote them
+EOF
+check "every folder and file there is as it was" [ "$(listing)" = "$before" ]
+
+echo "== scripts/web --out: a new folder, an empty one, its own site again"
+out=$work/web-out/new/site
+status=0
+"$clone/scripts/web" --out "$out" >"$work/web-new.out" 2>&1 || status=$?
+check "a new folder: exit 0, the page and nothing else, with its stamp" \
+    eval '[ "$status" -eq 0 ] &&
+          [ "$(cd "$out" && LC_ALL=C ls -A | tr "\n" " ")" = ".vantrel-web-site index.html style.css vantrel-scalar.wasm vantrel.js vantrel.wasm " ] &&
+          (cd "$out" && sha256sum --quiet --strict -c .vantrel-web-site)'
+first=$(sha256sum "$out/vantrel.wasm")
+status=0
+"$clone/scripts/web" --out "$out/" >"$work/web-new.out" 2>&1 || status=$?
+check "its own site again: exit 0, replaced whole, nothing left beside it" \
+    eval '[ "$status" -eq 0 ] && [ "$(sha256sum "$out/vantrel.wasm")" != "$first" ] &&
+          (cd "$out" && sha256sum --quiet --strict -c .vantrel-web-site) &&
+          [ "$(ls -A "$work/web-out/new")" = site ]'
+mkdir -p "$work/web-out/empty"
+status=0
+"$clone/scripts/web" --out "$work/web-out/empty" >"$work/web-new.out" 2>&1 || status=$?
+check "an empty folder: exit 0, the site in it" \
+    eval '[ "$status" -eq 0 ] && [ -f "$work/web-out/empty/vantrel.wasm" ]'
+# A file that arrives while the site builds is the user's too.
+mkdir -p "$work/web-out/arrives"
+export FAKE_BUILD_SECONDS=0.3
+start web-arrives "$clone/scripts/web" --out "$work/web-out/arrives"
+web=$started
+wait_for 20 reached "^sleep" "$web" || true
+echo "written meanwhile" >"$work/web-out/arrives/mine.txt"
+finish "$web"
+unset FAKE_BUILD_SECONDS
+check "a file put in the empty folder during the build: exit 1, the file kept, nothing beside" \
+    eval '[ "$status" -eq 1 ] && has "$work/web-arrives.out" "is not empty" &&
+          [ "$(ls -A "$work/web-out/arrives")" = mine.txt ] &&
+          [ "$(cat "$work/web-out/arrives/mine.txt")" = "written meanwhile" ] &&
+          [ -z "$(find "$work/web-out" -maxdepth 1 -name ".web-site*" -print -quit)" ]'
+
+echo "== scripts/web --out on a full disk, and a read-only place"
+new_clone web-full
+disk=$work/web-full/disk
+if small_disk "$disk" 256k; then
+    "$clone/scripts/web" --out "$disk/site" >/dev/null 2>&1
+    status=0
+    FAKE_WASM_BYTES=400000 "$clone/scripts/web" --out "$disk/site" >"$work/web-full.out" 2>&1 || status=$?
+    check "exit 1, after the builds' lines one line that says the disk is full" \
+        eval '[ "$status" -eq 1 ] && [ "$(grep -vc "^web: building " "$work/web-full.out")" -eq 1 ] &&
+              has "$work/web-full.out" "web: cannot write the site to $disk/site: No space left on device"'
+    check "the previous site is left whole, and nothing beside it" \
+        eval '(cd "$disk/site" && sha256sum --quiet --strict -c .vantrel-web-site) &&
+              [ "$(ls -A "$disk")" = site ]'
+    mkdir -p "$work/web-full/ro/mine"
+    echo "mine" >"$work/web-full/ro/mine/notes.txt"
+    if small_disk "$work/web-full/ro" 64k; then
+        mount -o remount,ro "$work/web-full/ro"
+        for command in "web --out $work/web-full/ro/site" "package --out $work/web-full/ro/dist"; do
+            : >"$FAKE_LOG"
+            status=0
+            # shellcheck disable=SC2086
+            "$clone/scripts/"$command >"$work/web-ro.out" 2>&1 || status=$?
+            check "$command (read-only): exit 2, one line, nothing built" \
+                eval '[ "$status" -eq 2 ] && lines "$work/web-ro.out" 1 &&
+                      has "$work/web-ro.out" "cannot write in $work/web-full/ro" &&
+                      has "$work/web-ro.out" "(Read-only file system)" &&
+                      [ ! -s "$FAKE_LOG" ]'
+        done
+    fi
+else
+    skip "a full disk is a small tmpfs, which only root can mount"
+fi
+
+echo "== scripts/web: the port, and two runs in one clone"
+new_clone web-port
+# A port that something listens on, on 127.0.0.1.
+set -m
+node -e 'const s = require("net").createServer().listen(0, "127.0.0.1", () => {
+             console.log(s.address().port); });' >"$work/listener.port" &
+listener=$!
+set +m
+groups+=("$listener")
+wait_for 10 test -s "$work/listener.port" || true
+port=$(cat "$work/listener.port")
+status=0
+"$clone/scripts/web" --port "$port" >"$work/web-port.out" 2>&1 || status=$?
+check "a port in use: exit 2, one line that says so, nothing built" \
+    eval '[ "$status" -eq 2 ] && lines "$work/web-port.out" 1 &&
+          has "$work/web-port.out" "the port $port is in use on 127.0.0.1" &&
+          ! grep -q "^cmake" "$FAKE_LOG"'
+kill -TERM "$listener" 2>/dev/null || true
+wait "$listener" 2>/dev/null || true
+export FAKE_BUILD_SECONDS=30
+start web-first "$clone/scripts/web" --out "$work/web-port/site"
+first=$started
+wait_for 20 reached "^sleep" "$first" || true
+builds=$(grep -c "^cmake" "$FAKE_LOG" || true)
+status=0
+"$clone/scripts/web" --out "$work/web-port/other" >"$work/web-second.out" 2>&1 || status=$?
+check "a second scripts/web exits 2 at once, naming the first, and builds nothing" \
+    eval '[ "$status" -eq 2 ] && lines "$work/web-second.out" 1 &&
+          has "$work/web-second.out" "another scripts/web --out is running in this folder (process $first)" &&
+          [ "$(grep -c "^cmake" "$FAKE_LOG")" -eq "$builds" ]'
+check "the first builds on" running "$first"
+kill -INT -- "-$first" 2>/dev/null || true
+finish "$first"
+unset FAKE_BUILD_SECONDS
+check "Ctrl-C: exit 130, and nothing beside the target" \
+    eval '[ "$status" -eq 130 ] && [ "$(ls -A "$work/web-port")" = "$(printf "bin\ncalls.log\nclone")" ]'
+
+echo "== every way out of a build: Ctrl-C, SIGTERM, SIGHUP, to the group or the script"
+new_clone signals
+export FAKE_BUILD_SECONDS=30
+while IFS='|' read -r command signal to; do
+    : >"$FAKE_LOG"
+    # shellcheck disable=SC2086
+    start signalled "$clone/scripts/"$command
+    pid=$started
+    wait_for 20 reached "^sleep" "$pid" || true
+    if [ "$to" = group ]; then target=-$pid; else target=$pid; fi
+    kill -s "$signal" -- "$target" 2>/dev/null || true
+    # Without the shell's note of a job ended by a signal.
+    finish "$pid" 2>/dev/null
+    number=$(kill -l "$signal")
+    # shellcheck disable=SC2046
+    check "$command, SIG$signal to the $to: exit $((128 + number)), one line that says so, the build ended" \
+        eval '[ "$status" -eq $((128 + number)) ] &&
+              has "$work/signalled.out" "${command%% *}: interrupted (SIG$signal)" &&
+              lacks "$work/signalled.out" failed && wait_for 5 none_running $(fake_pids)'
+done <<EOF
+package --out $work/signals/dist|HUP|script
+run --record --out $work/signals/demo.gif|HUP|script
+fuzz 5|HUP|script
+fuzz 5|TERM|script
+web --out $work/signals/site|INT|group
+web --out $work/signals/site|TERM|script
+web --out $work/signals/site|HUP|script
+web --out $work/signals/site|HUP|group
+coverage|INT|group
+coverage|TERM|script
+coverage|HUP|script
+bench|INT|group
+bench|TERM|script
+bench|HUP|script
+EOF
+unset FAKE_BUILD_SECONDS
+check "no partial site is left" \
+    [ -z "$(find "$work/signals" -maxdepth 1 -name '.web-site*' -print -quit)" ]
+
+echo "== a fuzz run leaves the seeds alone"
+new_clone fuzz
+seeds() { (cd "$clone/tests/fuzz/corpus" && find . -printf '%p %s\n' | LC_ALL=C sort &&
+           find . -type f -exec sha256sum {} + | LC_ALL=C sort); }
+before=$(seeds)
+status=0
+(cd "$clone" && scripts/fuzz 1 fade controller) >"$work/fuzz.out" 2>&1 || status=$?
+check "exit 0; what it found new is in build/clang-fuzz/corpus, the seeds are as they were" \
+    eval '[ "$status" -eq 0 ] && [ "$(seeds)" = "$before" ] &&
+          [ -n "$(find "$clone/build/clang-fuzz/corpus/fade" -name "new-input-*")" ] &&
+          [ -n "$(find "$clone/build/clang-fuzz/corpus/controller" -name "new-input-*")" ]'
+status=0
+(cd "$clone" && FAKE_FUZZ_FINDS=1 scripts/fuzz 1 homing) >"$work/fuzz.out" 2>&1 || status=$?
+check "a fault found: exit 1, the input in build/clang-fuzz/findings, none in the tree" \
+    eval '[ "$status" -eq 1 ] && [ "$(seeds)" = "$before" ] &&
+          [ -n "$(find "$clone/build/clang-fuzz/findings/homing" -name "crash-*")" ] &&
+          [ -z "$(find "$clone" -path "$clone/build" -prune -o -name "crash-*" -print)" ]'
+
 echo "== a read-only clone"
 new_clone read-only
 readonly_at=$work/read-only/mount
@@ -310,7 +675,8 @@ elif [ "$(id -u)" -ne 0 ]; then
     writable=no
 fi
 if [ "$writable" = no ]; then
-    for command in "run --record" "package"; do
+    for command in "run --record" "package" "web --out $work/read-only/site" "coverage" "bench" \
+                   "fuzz 1"; do
         status=0
         # shellcheck disable=SC2086
         "$readonly_at/clone/scripts/"$command >"$work/read-only.out" 2>&1 || status=$?

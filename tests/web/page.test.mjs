@@ -194,7 +194,7 @@ describe('the page', () => {
       await page.waitForFunction(() => window.vantrel.state().ended !== '');
       assert.equal((await state(page)).ended, 'home');
       assert.equal(await canvasHash(page), picture);
-      assert.match(await page.locator('#title').textContent(), /back together/);
+      assert.match(await page.locator('#title').textContent(), /^vantrel\b.*back together/);
       assert.equal(await page.locator('#start').textContent(), 'Start again');
       await startRun(page);
     }, { contextOptions });
@@ -214,6 +214,7 @@ describe('the page', () => {
     assert.equal((await state(page)).frames, stopped.frames);
     assert.equal(await canvasHash(page), picture);
     assert.ok(await page.isVisible('#panel'));
+    assert.match(await page.locator('#title').textContent(), /^vantrel\b.*stopped/i);
   });
 
   pageTest('a refused capture falls back to the built-in picture and says so', async (page) => {
@@ -263,6 +264,198 @@ describe('the page', () => {
   }
 });
 
+// Animation frames and the clock in the test's hands: the page's frames run
+// only when window.runFrames(count, ms) says, each ms after the last.
+function heldFrames() {
+  let clock = 0;
+  let queue = [];
+  performance.now = () => clock;
+  window.requestAnimationFrame = (callback) => queue.push(callback);
+  window.pendingFrames = () => queue.length;
+  window.runFrames = (count, ms) => {
+    for (let i = 0; i < count; ++i) {
+      clock += ms;
+      const due = queue;
+      queue = [];
+      for (const callback of due) callback(clock);
+    }
+  };
+}
+
+// The colour of the canvas's pixel (x, y).
+const pixelAt = (page, x, y) => page.evaluate(([px, py]) =>
+  [...document.getElementById('screen').getContext('2d').getImageData(px, py, 1, 1).data.slice(0, 3)], [x, y]);
+
+describe('the page, used roughly', () => {
+  // However fast the choices are clicked, one run goes at a time: one frame
+  // asked for at a time, and one frame run for each animation frame.
+  const slowCapture = () => {
+    // A capture that waits for the test to refuse it.
+    navigator.mediaDevices.getDisplayMedia = () => new Promise((resolve, reject) => {
+      window.refuseCapture = () => reject(new DOMException('Permission denied', 'NotAllowedError'));
+    });
+  };
+  for (const [how, clicks] of [
+    ['a double click on Start', (page) => page.dblclick('#start')],
+    ['Start while a screen capture is asked for', async (page) => {
+      await page.click('#capture');
+      await page.waitForFunction(() => window.refuseCapture);
+      assert.ok(await page.isDisabled('#start'), 'Start stays clickable while capturing');
+      // A click that gets through anyway: the button's own, and one sent to it.
+      await page.click('#start', { force: true });
+      await page.evaluate(() => {
+        const start = document.getElementById('start');
+        start.disabled = false;
+        start.click();
+      });
+      await page.evaluate(() => window.refuseCapture());
+    }],
+    ['Start and Choose together', (page) => Promise.all([
+      page.evaluate(() => document.getElementById('start').click()),
+      page.setInputFiles('#file', { name: 'grey.bmp', mimeType: 'image/bmp', buffer: solidBmp(4, 4, [90, 90, 90]) }),
+    ])],
+  ]) {
+    pageTest(`${how} starts one run`, async (page) => {
+      await openPage(page);
+      await clicks(page);
+      await page.waitForFunction(() => window.vantrel.state().running);
+      // Whatever else was under way has settled.
+      await page.waitForTimeout(300);
+      assert.equal(await page.evaluate(() => window.pendingFrames()), 1, 'frame loops');
+      const before = (await state(page)).frames;
+      await page.evaluate(() => window.runFrames(20, 16));
+      assert.equal((await state(page)).frames - before, 20);
+      assert.equal(await page.evaluate(() => window.pendingFrames()), 1, 'frame loops');
+    }, { initScript: `(${heldFrames})(); (${slowCapture})();` });
+  }
+
+  // Pictures of another shape than the page, of two colours, cover it as a
+  // wallpaper does: cropped, no black bars, the colours out to the edges. The
+  // SVG is one that createImageBitmap does not read.
+  const red = [220, 30, 30], blue = [30, 40, 220];
+  const svg = `<svg xmlns="http://www.w3.org/2000/svg" width="100" height="300">
+    <rect width="100" height="150" fill="rgb(${red})"/><rect y="150" width="100" height="150" fill="rgb(${blue})"/></svg>`;
+  for (const [what, file, edges] of [
+    ['a 3:1 BMP, red left and blue right', {
+      name: 'wide.bmp', mimeType: 'image/bmp', buffer: bmp(300, 100, (x) => (x < 150 ? red : blue)),
+    }, [[0, 0, red], [0, 359, red], [160, 0, red], [160, 359, red],
+      [639, 0, blue], [639, 359, blue], [480, 0, blue], [480, 359, blue]]],
+    ['a 1:3 SVG, red above and blue below', {
+      name: 'tall.svg', mimeType: 'image/svg+xml', buffer: Buffer.from(svg),
+    }, [[0, 0, red], [639, 0, red], [0, 90, red], [639, 90, red],
+      [0, 359, blue], [639, 359, blue], [0, 270, blue], [639, 270, blue]]],
+  ]) {
+    pageTest(`${what} covers the page`, async (page) => {
+      await openPage(page);
+      await page.setInputFiles('#file', file);
+      await page.waitForFunction(() => window.vantrel.state().running);
+      assert.equal((await state(page)).picture, file.name);
+      await page.keyboard.press('Escape');
+      for (const [x, y, color] of edges) {
+        const pixel = await pixelAt(page, x, y);
+        assert.ok(pixel.every((v, i) => Math.abs(v - color[i]) <= 24), `(${x}, ${y}) is ${pixel}, not ${color}`);
+      }
+    });
+  }
+
+  // A browser without wasm SIMD, as far as the page can tell: the probe fails,
+  // and the SIMD module cannot be had either.
+  pageTest('a browser without wasm SIMD gets the scalar module and runs', async (page) => {
+    await page.route('**/vantrel.wasm', (route) => route.abort());
+    await openPage(page);
+    const s = await state(page);
+    assert.equal(s.module, 'vantrel-scalar.wasm');
+    assert.equal(await canvasHash(page), pictureHash());
+    await startRun(page);
+    await framesAtLeast(page, 10);
+  }, { initScript: () => {
+    const validate = WebAssembly.validate;
+    // Only the probe has SIMD's prefix byte; every other module passes on.
+    WebAssembly.validate = (bytes) => !new Uint8Array(bytes.buffer ?? bytes).includes(0xfd) && validate(bytes);
+  } });
+
+  // The panel on a small screen: its title and every choice can be scrolled
+  // to and seen whole, and Start starts.
+  for (const [width, height] of [[320, 200], [400, 200], [320, 480], [800, 200]]) {
+    pageTest(`the panel is usable at ${width}x${height}`, async (page) => {
+      await openPage(page);
+      for (const id of ['#title', '#start', '#capture', '#choose', '#source']) {
+        const element = page.locator(id);
+        await element.scrollIntoViewIfNeeded();
+        const box = await element.boundingBox();
+        assert.ok(box && box.x >= 0 && box.y >= 0 && box.x + box.width <= width && box.y + box.height <= height,
+          `${id} at ${JSON.stringify(box)}`);
+      }
+      await startRun(page);
+    }, { contextOptions: { viewport: { width, height } } });
+  }
+
+  // A touch the browser takes over (pointercancel) is no tap: the run goes
+  // on in free flight.
+  pageTest('a cancelled touch does not send the particles home', async (page) => {
+    await openPage(page);
+    await page.evaluate(() => {
+      window.cancels = 0;
+      document.addEventListener('pointercancel', () => ++window.cancels, true);
+    });
+    await startRun(page);
+    await framesAtLeast(page, 10);
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 320, y: 180 }] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
+    assert.equal(await page.evaluate(() => window.cancels), 1, 'the browser sent no pointercancel');
+    const since = (await state(page)).frames;
+    await framesAtLeast(page, since + 130);
+    const s = await state(page);
+    assert.deepEqual([s.running, s.ended, s.homingFrames], [true, '', 0]);
+  }, { contextOptions: { hasTouch: true } });
+
+  // The label goes from 200FPS to 50FPS: the cell that held the S is no
+  // longer the label's and keeps nothing of it.
+  pageTest('a label that gets shorter leaves no cell behind', async (page) => {
+    await openPage(page);
+    await startRun(page);
+    // Pale grey of the label's paper in the sixth cell.
+    const paper = () => page.evaluate(() => {
+      const { data } = document.getElementById('screen').getContext('2d').getImageData(60, 0, 12, 16);
+      let count = 0;
+      for (let i = 0; i < data.length; i += 4) {
+        if (data[i] > 100 && data[i] === data[i + 1] && data[i] === data[i + 2]) ++count;
+      }
+      return count;
+    });
+    // The first frame starts the count, the 201st shows 200 frames in 1000 ms.
+    await page.evaluate(() => window.runFrames(201, 5));
+    await page.evaluate(() => window.runFrames(49, 20));
+    assert.ok(await paper() > 100, `the S of 200FPS: ${await paper()} pixels`);
+    // The 50th frame at 20 ms shows 50FPS.
+    await page.evaluate(() => window.runFrames(1, 20));
+    assert.ok(await paper() < 20, `left of 200FPS: ${await paper()} pixels`);
+  }, { initScript: heldFrames });
+
+  // Refused, the capture's message names no button while the panel is hidden;
+  // after the run the panel says what to do, beside the button it names.
+  pageTest('a refused capture gives advice that can be followed', async (page) => {
+    await openPage(page);
+    await page.click('#capture');
+    await page.waitForFunction(() => window.vantrel.state().running);
+    const buttons = ['#start', '#capture', '#choose'];
+    const names = await Promise.all(buttons.map((id) => page.locator(id).textContent()));
+    const message = await page.locator('#message').textContent();
+    assert.match(message, /refused/);
+    for (const [i, id] of buttons.entries()) {
+      const name = names[i].replace(/\u2026|\.\.\./, '').trim();
+      if (message.includes(name)) assert.ok(await page.isVisible(id), `"${message}" names ${id}, which is hidden`);
+    }
+    await page.keyboard.press('Escape');
+    assert.match(await page.locator('#source').textContent(), /"Use my screen"/);
+    assert.ok(await page.isVisible('#capture') && await page.isEnabled('#capture'));
+  }, { initScript: () => {
+    navigator.mediaDevices.getDisplayMedia = () =>
+      Promise.reject(new DOMException('Permission denied', 'NotAllowedError'));
+  } });
+});
+
 // The same scripted frames in the page and in the native build give the same
 // canvas after every frame; the sessions cover free flight, the held pull with
 // a long press, and a homing cancelled and then run to its end. A browser
@@ -299,7 +492,12 @@ describe('deterministic frames', () => {
 });
 
 // A BMP of one colour: 24 bits a pixel, rows bottom-up, each padded to 4 bytes.
-function solidBmp(width, height, [r, g, b]) {
+function solidBmp(width, height, color) {
+  return bmp(width, height, () => color);
+}
+
+// A BMP whose pixel (x, y), y from the top, is colorAt(x, y).
+function bmp(width, height, colorAt) {
   const rowBytes = Math.ceil(width * 3 / 4) * 4;
   const buffer = Buffer.alloc(54 + rowBytes * height);
   buffer.write('BM', 0, 'latin1');
@@ -311,7 +509,10 @@ function solidBmp(width, height, [r, g, b]) {
   buffer.writeUInt16LE(1, 26);
   buffer.writeUInt16LE(24, 28);
   for (let y = 0; y < height; ++y) {
-    for (let x = 0; x < width; ++x) buffer.set([b, g, r], 54 + y * rowBytes + x * 3);
+    for (let x = 0; x < width; ++x) {
+      const [r, g, b] = colorAt(x, height - 1 - y);
+      buffer.set([b, g, r], 54 + y * rowBytes + x * 3);
+    }
   }
   return buffer;
 }

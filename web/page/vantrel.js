@@ -14,6 +14,7 @@ const kMaxRunPixels = 1920 * 1080;
 const kEscape = 27;
 const kAnyKey = 0x41;  // for a key the browser gives no code for
 const kMessageMs = 8000;
+const kLongPressMs = 1000;  // as control/frame_controller.h has it
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
@@ -143,6 +144,8 @@ const run = {
   picture: null,    // what loadPicture takes
   pictureName: 'the built-in picture',
   running: false,
+  advice: '',       // what the panel adds after the run, about the picture
+  pressTick: 0,     // the tick of the last press of the button
   frames: 0,        // frames run since the start, for the tests
   ended: '',        // '', 'home' or 'escape'
 };
@@ -174,7 +177,9 @@ function prepare() {
   showPicture();
 }
 
+// Starts a run, unless one is going: there is one frame loop at a time.
 function start() {
+  if (run.running) return false;
   prepare();
   $('panel').hidden = true;
   document.body.classList.add('running');
@@ -182,6 +187,7 @@ function start() {
   run.frames = 0;
   run.ended = '';
   requestAnimationFrame(frame);
+  return true;
 }
 
 function frame() {
@@ -206,8 +212,9 @@ function end(how) {
   hideMessage();
   if (how === 'escape') showPicture();
   if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-  $('title').textContent = how === 'home' ? 'The picture is back together' : 'Stopped';
+  $('title').textContent = how === 'home' ? 'vantrel: the picture is back together' : 'vantrel: stopped';
   $('start').textContent = 'Start again';
+  if (run.advice) $('source').textContent = `Picture: ${run.pictureName}. ${run.advice}`;
   $('panel').hidden = false;
 }
 
@@ -224,18 +231,33 @@ function isButton(event) {
   return event.isPrimary && (event.pointerType !== 'mouse' || event.button === 0);
 }
 
+// The button's events read the clock as the program's messages do, at the
+// moment they come, not at the last frame.
 function onPointerDown(event) {
   if (!run.running || !isButton(event)) return;
   event.preventDefault();
   canvas.setPointerCapture?.(event.pointerId);
   setPointer(event);
+  run.pressTick = now();
+  core.vt_set_tick(run.pressTick);
   core.vt_button_down();
 }
 
 function onPointerUp(event) {
   if (!run.running || !isButton(event)) return;
   setPointer(event);
+  core.vt_set_tick(now());
   core.vt_button_up();
+}
+
+// The browser took the touch (or pen) over: no tap, so it lets go as a held
+// press does, with one homing frame, however short it was.
+function onPointerCancel(event) {
+  if (!run.running || !isButton(event)) return;
+  const held = (now() - run.pressTick) >>> 0;
+  core.vt_set_tick(held > kLongPressMs ? now() : (run.pressTick + kLongPressMs + 1) >>> 0);
+  core.vt_button_up();
+  core.vt_set_tick(now());
 }
 
 function onPointerMove(event) {
@@ -256,9 +278,12 @@ function hideMessage() {
   $('message').hidden = true;
 }
 
-function usePicture(picture, name) {
+// advice: what the panel says after the run, where its choices can be seen.
+function usePicture(picture, name, advice = '') {
+  if (run.picture instanceof HTMLImageElement) URL.revokeObjectURL(run.picture.src);
   run.picture = picture;
   run.pictureName = name;
+  run.advice = advice;
   $('source').textContent = `Picture: ${name}.`;
 }
 
@@ -279,9 +304,11 @@ async function grabScreen() {
   try {
     stream = await navigator.mediaDevices.getDisplayMedia({ video: true, audio: false });
   } catch (error) {
+    // The run starts at once with the panel hidden, so the message names no
+    // button; the panel's own line says what to do after the run.
     const refused = error && error.name === 'NotAllowedError';
     showMessage(refused
-      ? 'Screen capture was refused, so the built-in picture is used. Choose "Use my screen" again to allow it.'
+      ? 'Screen capture was refused, so the built-in picture is used.'
       : `The screen could not be captured (${error && error.message}), so the built-in picture is used.`);
     return null;
   }
@@ -308,38 +335,89 @@ async function grabScreen() {
 }
 
 async function onCapture() {
-  hideMessage();
-  const grab = await grabScreen();
-  if (grab === null) {
-    usePicture(null, 'the built-in picture');
-  } else {
-    usePicture(grab, 'your screen');
+  await begin(async () => {
+    const grab = await grabScreen();
+    if (grab === null) {
+      usePicture(null, 'the built-in picture',
+        'To share your screen, choose "Use my screen" and allow it when the browser asks.');
+    } else {
+      usePicture(grab, 'your screen');
+    }
+  });
+}
+
+// A file the browser can draw: a bitmap through createImageBitmap, and what
+// that refuses (SVG, in Chromium) through an image element, or null.
+async function readPicture(file) {
+  try {
+    return await createImageBitmap(file);
+  } catch {
+    // An image element may still read it.
   }
-  await enterFullScreen();
-  start();
+  // The element is drawn again at each run's size, so its URL is kept while
+  // it is the picture.
+  const url = URL.createObjectURL(file);
+  const element = new Image();
+  element.src = url;
+  try {
+    await element.decode();
+    if (element.naturalWidth > 0 && element.naturalHeight > 0) return element;
+  } catch {
+    // Not a picture, then.
+  }
+  URL.revokeObjectURL(url);
+  return null;
 }
 
 async function onFile() {
-  hideMessage();
   const file = $('file').files[0];
   $('file').value = '';
   if (!file) return;
-  let bitmap;
-  try {
-    bitmap = await createImageBitmap(file);
-  } catch {
-    showMessage(`${file.name} is not a picture this browser can read.`);
-    return;
-  }
-  usePicture(bitmap, file.name);
-  await enterFullScreen();
-  start();
+  await begin(async () => {
+    const picture = await readPicture(file);
+    if (picture === null) {
+      showMessage(`${file.name} is not a picture this browser can read.`);
+      return false;
+    }
+    usePicture(picture, file.name);
+    return true;
+  });
 }
 
 async function onStart() {
+  await begin(async () => true);
+}
+
+// One start at a time, whatever is clicked how fast: while a start is under
+// way (a capture asked for, a file read, full screen requested) the choices
+// are off, and one that gets through anyway is refused. choose() sets the
+// picture and says false to stay on the panel.
+let starting = false;
+
+function enableChoices(on) {
+  $('start').disabled = !on;
+  $('capture').disabled = !on || !canCapture();
+  $('file').disabled = !on;
+  $('choose').classList.toggle('disabled', !on);
+}
+
+async function begin(choose) {
+  if (starting || run.running) return;
+  starting = true;
+  enableChoices(false);
   hideMessage();
-  await enterFullScreen();
-  start();
+  try {
+    if (await choose() === false) return;
+    await enterFullScreen();
+    start();
+  } finally {
+    starting = false;
+    enableChoices(true);
+  }
+}
+
+function canCapture() {
+  return Boolean(navigator.mediaDevices && navigator.mediaDevices.getDisplayMedia);
 }
 
 // ---- start-up ----
@@ -354,7 +432,7 @@ function fail(error) {
 
 async function main() {
   core = await loadCore(moduleUrl());
-  if (!navigator.mediaDevices || !navigator.mediaDevices.getDisplayMedia) {
+  if (!canCapture()) {
     $('capture').disabled = true;
     $('capture').title = 'This browser cannot capture the screen';
     $('capture').textContent = 'Screen capture not available here';
@@ -365,7 +443,7 @@ async function main() {
   window.addEventListener('keydown', onKeyDown);
   canvas.addEventListener('pointerdown', onPointerDown);
   canvas.addEventListener('pointerup', onPointerUp);
-  canvas.addEventListener('pointercancel', onPointerUp);
+  canvas.addEventListener('pointercancel', onPointerCancel);
   canvas.addEventListener('pointermove', onPointerMove);
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
   // Between runs the picture follows the page's size; a run keeps its own.
