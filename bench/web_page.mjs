@@ -41,7 +41,9 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 // ---- one core ----
 
 const allowedCpus = (status) => status.match(/^Cpus_allowed_list:\s*(\S+)/m)?.[1] ?? '';
-const cpu = allowedCpus(readFileSync('/proc/self/status', 'utf8')).split(/[,-]/).pop();
+// The one CPU this process was started on (scripts/web --bench), or none.
+const allowed = allowedCpus(readFileSync('/proc/self/status', 'utf8'));
+const cpu = /^\d+$/.test(allowed) ? allowed : null;
 
 function readOrEmpty(path) {
   try {
@@ -115,6 +117,7 @@ const strayNotes = [];
 
 // A figure taken with every thread on the core, and said when some left it.
 async function onOneCore(what, measure) {
+  if (cpu === null) return measure();
   pinned = pinAll();
   const figure = await measure();
   const left = strays();
@@ -199,7 +202,6 @@ async function liveFloorFigure(browser, address, width, height) {
   return fps;
 }
 
-execFileSync('taskset', ['-p', '-c', cpu, String(process.pid)], { stdio: 'ignore' });
 const native = nativeFigures();
 const server = await serve(site);
 const address = `http://127.0.0.1:${server.address().port}/`;
@@ -215,8 +217,10 @@ try {
   }
   const f = (v) => v.toFixed(1).padStart(6);
   const r = (a, b) => `${(a / b).toFixed(2)}x`.padStart(6);
-  console.log(`frames a second, everything on CPU ${cpu}: this process, the native build and all ` +
-    `${pinned.threads} threads of the browser's ${pinned.processes - 1} processes`);
+  console.log(cpu === null
+    ? `frames a second, not pinned: this process may use CPUs ${allowed}`
+    : `frames a second, everything on CPU ${cpu}: this process, the native build and all ` +
+      `${pinned.threads} threads of the browser's ${pinned.processes - 1} processes`);
   console.log(`(web_session.txt's frames; "floor/page" is how many times the page's frame costs the floor's)`);
   console.log('                     scripted                     live');
   console.log('size         page   floor  floor/page     page   floor  floor/page   native ' +
