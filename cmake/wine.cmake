@@ -3,8 +3,10 @@
 #   VANTREL_WINE              the wine64 program
 #   VANTREL_WINESERVER        its server
 #   VANTREL_WINE_ENVIRONMENT  the NAME=value entries, a list
-# Included by the toolchain files, which CMake runs before any project, so it
-# uses nothing but its own folder.
+# The one reader of the file: the harness's generated wine_setup.h carries
+# what it reads to every Wine process the project starts. Included by the
+# toolchain files, which CMake runs before any project, so it uses nothing but
+# its own folder.
 set(VANTREL_WINE_SETTINGS ${CMAKE_CURRENT_LIST_DIR}/../tools/harness/wine.env)
 cmake_path(NORMAL_PATH VANTREL_WINE_SETTINGS)
 file(STRINGS ${VANTREL_WINE_SETTINGS} vantrel_wine_lines REGEX "^[a-z]+=")

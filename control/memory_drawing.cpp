@@ -2,6 +2,10 @@
 
 #include <cstddef>
 
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
+
 #include "canvas.h"
 #include "frame_controller.h"
 
@@ -69,6 +73,23 @@ bool Inked(const Glyph& glyph, int cellX, int cellY) {
 // Canvas pixel (blue, green, red, unshown) to RGBA with alpha 255.
 uint32_t ToRgba(uint32_t pixel) {
     return (pixel >> 16 & 0xFFu) | (pixel & 0xFF00u) | (pixel & 0xFFu) << 16 | 0xFF000000u;
+}
+
+// A row of them: on the page four at a time, the bytes of each turned by one
+// shuffle. Elsewhere the count is a local, not the canvas's width (which a
+// store through out might change as far as the compiler knows), so that the
+// compiler can vectorise the loop.
+void RowToRgba(const uint32_t* in, uint32_t* out, size_t count) {
+    size_t i = 0;
+#ifdef __wasm_simd128__
+    const v128_t alpha = wasm_i32x4_splat(static_cast<int32_t>(0xFF000000u));
+    for (; i + 4 <= count; i += 4) {
+        const v128_t v = wasm_v128_load(in + i);
+        const v128_t rgb = wasm_i8x16_shuffle(v, v, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+        wasm_v128_store(out + i, wasm_v128_or(rgb, alpha));
+    }
+#endif
+    for (; i < count; ++i) out[i] = ToRgba(in[i]);
 }
 
 // Appends the decimal digits of value.
@@ -177,10 +198,9 @@ bool MemoryCopy(HDC target, int x, int y, int width, int height, HDC source, int
     if (windowPicture.pixels == nullptr) return true;
     if (windowPicture.width != canvas.width || windowPicture.height != canvas.height) return false;
     // The canvas's bottom row is the window's last: the whole cost of a presentation.
+    const auto rowLength = static_cast<size_t>(canvas.width);
     for (int32_t row = 0; row < canvas.height; ++row) {
-        const uint32_t* in = CanvasPixel(0, row);
-        uint32_t* out = windowPicture.pixels + static_cast<size_t>(row) * static_cast<size_t>(canvas.width);
-        for (int32_t i = 0; i < canvas.width; ++i) out[i] = ToRgba(in[i]);
+        RowToRgba(CanvasPixel(0, row), windowPicture.pixels + static_cast<size_t>(row) * rowLength, rowLength);
     }
     return true;
 }

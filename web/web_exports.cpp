@@ -1,6 +1,7 @@
 // The module's entry points for the page (vantrel.js), one a line: the
 // program's start-up, its window procedure and its main loop's frame, each as
 // a call the page makes on its own events.
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
@@ -53,5 +54,17 @@ const char* vt_test_error() { return testRun.error; }
 int32_t vt_test_homing_frames() { return scene.homingFrames; }
 int32_t vt_test_attractor_x() { return scene.attractorX; }
 int32_t vt_test_attractor_y() { return scene.attractorY; }
+
+// The least a frame can cost, the benchmark's floor: every byte of the
+// particle records and every pixel of the window's picture read and written
+// once, which no frame can do without. The picture's alpha stays 255.
+void vt_test_touch(uint32_t value) {
+    const size_t pixels = static_cast<size_t>(windowPicture.width) * static_cast<size_t>(windowPicture.height);
+    auto* words = reinterpret_cast<uint32_t*>(field.particles);
+    const size_t wordCount = pixels * (sizeof(Particle) / sizeof(uint32_t));
+    for (size_t i = 0; i < wordCount; ++i) words[i] += value;
+    const uint32_t change = value & 0x00FFFFFFu;
+    for (size_t i = 0; i < pixels; ++i) windowPicture.pixels[i] ^= change;
+}
 
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "call_log.h"
 #include "controller_world.h"
 #include "fake_platform.h"
 #include "frame_controller.h"
@@ -40,12 +41,6 @@ protected:
             Frame();
             fake::platform.tick += msEach;
         }
-    }
-
-    static std::vector<std::string> Log() {
-        EXPECT_EQ(fake::platform.logDropped, 0) << "the log was too short";
-        return std::vector<std::string>(fake::platform.log,
-                                        fake::platform.log + fake::platform.logLength);
     }
 
     // The label the logged frame drew, empty when it drew none.

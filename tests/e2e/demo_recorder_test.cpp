@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -25,6 +24,7 @@
 #include "demo_recording.h"
 #include "processes.h"
 #include "session.h"
+#include "tool_test.h"
 #include "vantrel_program.h"
 #include "waiting.h"
 #include "wine.h"
@@ -40,53 +40,13 @@ constexpr int kGifHeight = kScreenHeight * kGifPercent / 100;
 // The drawn pointer's arrow covers fewer pixels than this.
 constexpr size_t kPointerPixels = 19 * 12;
 
-const std::string kDir = VANTREL_DEMO_TEST_DIR;
 // The recorder's working folder: kept from test to test for its Wine prefix.
-const std::string kWorkDir = kDir + "/session";
-
-std::string Slurp(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+const std::string kWorkDir = kToolTestDir + "/session";
 
 std::vector<std::string> RecorderCommand(const std::string& gifPath) {
     return {VANTREL_DEMO_RECORDER, "--exe", VANTREL_EXE, "--dir", kWorkDir, "--out", gifPath,
             "--size", std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight),
             "--scale", std::to_string(kGifPercent)};
-}
-
-// A fresh folder for one test's GIF and logs, beside the kept working folder.
-std::string FreshTestDir(const std::string& name) {
-    const std::string dir = kDir + "/" + name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-// Processes of a Wine prefix, the working folder's by default, found by their environment.
-std::vector<pid_t> WineProcessesLeft(const std::string& prefix = kWorkDir + "/wineprefix") {
-    const std::string mark = "WINEPREFIX=" + prefix;
-    std::vector<pid_t> left;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string environment = Slurp(entry.path().string() + "/environ");
-        for (size_t at = 0; at < environment.size(); at = environment.find('\0', at) + 1) {
-            if (environment.compare(at, mark.size() + 1, mark + '\0') == 0) {
-                left.push_back(static_cast<pid_t>(std::stol(name)));
-                break;
-            }
-            if (environment.find('\0', at) == std::string::npos) break;
-        }
-    }
-    return left;
-}
-
-bool XvfbRunning(pid_t pid) {
-    const std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
-    const size_t state = stat.rfind(") ");
-    return Slurp("/proc/" + std::to_string(pid) + "/comm") == "Xvfb\n" &&
-           state != std::string::npos && stat[state + 2] != 'Z';
 }
 
 // The X server the running recorder started, once it has started one.
@@ -96,10 +56,12 @@ pid_t RecordersXvfb() {
 }
 
 void ExpectNothingLeft(const std::string& gifPath, pid_t xvfb) {
-    EXPECT_TRUE(WaitUntil(10s, [] { return WineProcessesLeft().empty(); }))
-        << WineProcessesLeft().size() << " Wine processes of the recorder's prefix still run";
+    const std::string prefix = kWorkDir + "/wineprefix";
+    EXPECT_TRUE(WaitUntil(10s, [&] { return WineProcessesOf(prefix).empty(); }))
+        << WineProcessesOf(prefix).size() << " Wine processes of the recorder's prefix still run";
     if (xvfb > 0) {
-        EXPECT_FALSE(XvfbRunning(xvfb)) << "its Xvfb, " << xvfb << ", still runs";
+        EXPECT_TRUE(WaitUntil(10s, [&] { return ProcessGone(xvfb); }))
+            << "its Xvfb, " << xvfb << ", still runs";
     }
     EXPECT_FALSE(std::filesystem::exists(kWorkDir + "/xvfb.pid"));
     EXPECT_FALSE(std::filesystem::exists(kWorkDir + "/frames")) << "frames left behind";
@@ -423,75 +385,6 @@ TEST(DemoRecorder, GifThatDoesNotFitOnTheDiskFailsAndLeavesTheOldOne) {
     EXPECT_EQ(Slurp(gifPath), before);
     EXPECT_FALSE(std::filesystem::exists(gifPath + ".part"));
     EXPECT_FALSE(std::filesystem::exists(dir + "/frames"));
-}
-
-// Under Wine vantrel takes no notice of Ctrl-C itself: the run command, on a
-// display, ends it and the Wine server of its prefix, and says so.
-TEST(DemoRecorder, RunCommandOnADisplayEndsVantrelAtCtrlC) {
-    const std::string dir = FreshTestDir("run-on-display");
-    std::optional<XServer> screen = StartXvfb(kScreenWidth, kScreenHeight, dir + "/xvfb.log", 60s);
-    ASSERT_TRUE(screen) << Slurp(dir + "/xvfb.log");
-    struct EndAtTheEnd {
-        Child& child;
-        ~EndAtTheEnd() { EndChild(child); }
-    } endScreen{screen->process};
-    const std::string prefix =
-        std::filesystem::path(VANTREL_RUN_SCRIPT).parent_path().parent_path().string() +
-        "/build/wine-run";
-    const std::string log = dir + "/run.log";
-    ProcessOptions options;
-    options.logPath = log;
-    options.environment = {"DISPLAY=" + screen->display};
-    options.detached = true;  // a process group of its own, as a terminal gives a command
-    Child run = StartProcess({"/bin/bash", VANTREL_RUN_SCRIPT}, options);
-    ASSERT_GT(run.pid, 0);
-    XDisplay* display = OpenDisplay(screen->display);
-    ASSERT_NE(display, nullptr);
-    const bool up = WaitUntil(180s, [&] {
-        return FindViewableWindow(display, kCoverTitle).has_value() || HasExited(run);
-    });
-    CloseDisplay(display);
-    EXPECT_TRUE(up && !HasExited(run)) << Slurp(log);
-
-    kill(-run.pid, SIGINT);  // Ctrl-C: the whole process group
-    EXPECT_EQ(WaitForExit(run, 20s), std::optional<int>(128 + SIGINT)) << Slurp(log);
-    EndChild(run);
-    kill(-run.pid, SIGKILL);  // whatever of the group a failed run left
-    EXPECT_NE(Slurp(log).find("run: interrupted (SIGINT)"), std::string::npos) << Slurp(log);
-    EXPECT_TRUE(WaitUntil(10s, [&] { return WineProcessesLeft(prefix).empty(); }))
-        << WineProcessesLeft(prefix).size() << " Wine processes of " << prefix << " still run";
-    ProcessOptions wine;
-    wine.logPath = dir + "/wineserver.log";
-    wine.environment = {"WINEPREFIX=" + prefix};
-    RunProcess({kWineServer, "-k"}, wine, 20s);  // what a failed run left
-}
-
-// The package test's smoke check, stopped while it makes its Wine prefix (the
-// longest of its stages), ends the X server and Wine it started and dies of
-// the signal.
-TEST(SmokeCheck, StoppedWhileStartingItLeavesNothingRunning) {
-    const std::string dir = FreshTestDir("smoke"), session = dir + "/session";
-    ProcessOptions options;
-    options.logPath = dir + "/smoke.log";
-    Child smoke = StartProcess({VANTREL_SMOKE, "--exe", VANTREL_EXE, "--dir", session}, options);
-    ASSERT_GT(smoke.pid, 0);
-    pid_t xvfb = -1;
-    const bool starting = WaitUntil(60s, [&] {
-        const std::string pid = Slurp(session + "/xvfb.pid");
-        if (!pid.empty()) xvfb = static_cast<pid_t>(std::stol(pid));
-        return (xvfb > 0 && !WineProcessesLeft(session + "/wineprefix").empty()) ||
-               HasExited(smoke);
-    });
-    kill(smoke.pid, SIGTERM);
-    EXPECT_TRUE(starting && xvfb > 0) << Slurp(options.logPath);
-    EXPECT_EQ(WaitForExit(smoke, 60s), std::optional<int>(128 + SIGTERM)) << Slurp(options.logPath);
-    EndChild(smoke);
-    EXPECT_TRUE(WaitUntil(10s, [&] { return WineProcessesLeft(session + "/wineprefix").empty(); }))
-        << "Wine processes of its prefix still run";
-    if (xvfb > 0) {
-        EXPECT_FALSE(XvfbRunning(xvfb)) << "its Xvfb, " << xvfb << ", still runs";
-    }
-    StopSession(session);  // what a failed check left
 }
 
 }  // namespace

@@ -9,11 +9,29 @@
 
 namespace {
 
-TEST_F(OnScreen, KeyReformsThePictureHandsBackTheForegroundAndEnds) {
+// A key or a short click: the same ending, asked for two ways.
+struct QuitRequest {
+    const char* name;
+    void (*ask)(XDisplay* display);
+};
+
+void PrintTo(const QuitRequest& request, std::ostream* out) { *out << request.name; }
+
+void TapA(XDisplay* display) { TapKey(display, XK_a); }
+
+void ShortClick(XDisplay* display) {
+    PressLeftButton(display);
+    std::this_thread::sleep_for(30ms);
+    ReleaseLeftButton(display);
+}
+
+class QuitByRequest : public OnScreen, public ::testing::WithParamInterface<QuitRequest> {};
+
+TEST_P(QuitByRequest, ReformsThePictureHandsBackTheForegroundAndEnds) {
     StartProbe();
     StartVantrel();
     FlyForASecond();
-    TapKey(display, XK_a);
+    GetParam().ask(display);
     const Ending ending = WatchTheEnd();
 
     ASSERT_TRUE(ending.exitPass) << "vantrel did not end";
@@ -43,19 +61,12 @@ TEST_F(OnScreen, KeyReformsThePictureHandsBackTheForegroundAndEnds) {
     EXPECT_EQ(reports.back().cover, "absent");
 }
 
-TEST_F(OnScreen, ShortClickReformsThePictureAndEnds) {
-    StartVantrel();
-    FlyForASecond();
-    PressLeftButton(display);
-    std::this_thread::sleep_for(30ms);
-    ReleaseLeftButton(display);
-    const Ending ending = WatchTheEnd();
-
-    ASSERT_TRUE(ending.exitPass) << "vantrel did not end";
-    EXPECT_EQ(ending.exitCode, 0);
-    ExpectReformed(ending);
-    ExpectWindowGoneBeforeTheEnd(ending);
-}
+INSTANTIATE_TEST_SUITE_P(KeyOrShortClick, QuitByRequest,
+                         ::testing::Values(QuitRequest{"Key", TapA},
+                                           QuitRequest{"ShortClick", ShortClick}),
+                         [](const ::testing::TestParamInfo<QuitRequest>& request) {
+                             return std::string(request.param.name);
+                         });
 
 TEST_F(OnScreen, EscapeEndsAtOnceWithoutReformingThePicture) {
     StartVantrel();

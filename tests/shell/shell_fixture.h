@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "call_log.h"
 #include "fake_window_system.h"
 #include "shell.h"
 
@@ -36,12 +37,6 @@ protected:
     // The whole program, from its entry to its exit code.
     static int Run(LPSTR commandLine = nullptr, int showMode = 0) {
         return WinMain(fake::FakeInstance(), nullptr, commandLine, showMode);
-    }
-
-    static std::vector<std::string> Log() {
-        EXPECT_EQ(fake::platform.logDropped, 0) << "the log was too short";
-        return std::vector<std::string>(fake::platform.log,
-                                        fake::platform.log + fake::platform.logLength);
     }
 
     // The lines that start with one of the prefixes, in order.

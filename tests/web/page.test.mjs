@@ -217,6 +217,23 @@ describe('the page', () => {
     assert.match(await page.locator('#title').textContent(), /^vantrel\b.*stopped/i);
   });
 
+  // Headless Chromium goes full screen as asked (keeping the window's size),
+  // and leaving it (the browser's own way out, here the page's call) stops
+  // the run as Escape does. Firefox and WebKit take a real Escape for it.
+  pageTest('leaving full screen stops the run as Escape does', async (page) => {
+    await openPage(page);
+    const picture = await canvasHash(page);
+    await startRun(page);
+    await page.mouse.move(100, 300);
+    await framesAtLeast(page, 20);
+    assert.equal(await page.evaluate(() => document.fullscreenElement !== null), true, 'in full screen');
+    await page.evaluate(() => document.exitFullscreen());
+    await page.waitForFunction(() => !window.vantrel.state().running);
+    assert.equal((await state(page)).ended, 'escape');
+    assert.equal(await canvasHash(page), picture);
+    assert.ok(await page.isVisible('#panel'));
+  });
+
   pageTest('a refused capture falls back to the built-in picture and says so', async (page) => {
     await openPage(page);
     await page.click('#capture');

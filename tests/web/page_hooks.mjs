@@ -10,6 +10,12 @@
 //                        last if it quit: what web_replay prints for it
 //   bench(text, w, h)    frames a second of the script's frames at w x h,
 //                        back to back, the copy onto the canvas included
+//   floor(w, h, frames)  the same for the least a frame can cost: the wasm
+//                        module's vt_test_touch (every particle record and
+//                        pixel read and written once), then the copy onto
+//                        the canvas
+//   liveFloor(ms)        frames a second of that floor on the page's animation
+//                        frames, at the page's size, for ms milliseconds
 import { canvas, core, moduleUrl, present, run } from './vantrel.js';
 
 // web_script.h's ScriptStep.
@@ -65,6 +71,38 @@ function bench(text, width, height) {
   return { frames: frames - 1, ms, fps: (frames - 1) * 1000 / ms };
 }
 
+function floor(width, height, frames) {
+  if (!core.vt_open(width, height)) throw new Error(`no memory for ${width}x${height}`);
+  present();
+  const started = performance.now();
+  for (let i = 1; i <= frames; ++i) {
+    core.vt_test_touch(i);
+    present();
+  }
+  const ms = performance.now() - started;
+  return { frames, ms, fps: frames * 1000 / ms };
+}
+
+function liveFloor(ms) {
+  if (!core.vt_open(window.innerWidth, window.innerHeight)) throw new Error('no memory for the page');
+  present();
+  return new Promise((resolve) => {
+    let frames = 0;
+    let started = 0;
+    const step = (at) => {
+      if (frames === 0) started = at;
+      if (frames > 0 && at - started >= ms) {
+        resolve({ frames, ms: at - started, fps: frames * 1000 / (at - started) });
+        return;
+      }
+      core.vt_test_touch(++frames);
+      present();
+      requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);
+  });
+}
+
 window.vantrel = {
   state: () => ({
     running: run.running, frames: run.frames, ended: run.ended, width: canvas.width,
@@ -75,4 +113,6 @@ window.vantrel = {
   canvasHash,
   session,
   bench,
+  floor,
+  liveFloor,
 };

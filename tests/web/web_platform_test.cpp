@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
+#include "demo_picture.h"
 #include "frame_controller.h"
 #include "web_platform.h"
 #include "web_run.h"
@@ -32,6 +34,12 @@ protected:
     static uint32_t WindowAt(int32_t x, int32_t y) {
         return windowPicture.pixels[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)];
     }
+    // The recorder's desktop at the run's size, 0x00RRGGBB, rows top-down.
+    static std::vector<uint32_t> DemoDesktop() {
+        std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
+        DrawDemoPicture(pixels.data(), kWidth, kHeight);
+        return pixels;
+    }
 };
 
 // A page's RGBA picture becomes the canvas as a screen copy would: the rows
@@ -46,9 +54,13 @@ TEST_F(WebRun, APagesPictureBecomesTheCanvas) {
 
 TEST_F(WebRun, TheDemoPictureIsTheRecordersDesktopRightWayUp) {
     LoadDemoPicture();
-    // The taskbar runs along the bottom, the sky along the top.
-    EXPECT_EQ(CanvasAt(kWidth / 2, kHeight - 1), 0x1a1d2eu);
-    EXPECT_EQ(CanvasAt(kWidth / 2, 0), 0x1b1f4bu);
+    const std::vector<uint32_t> desktop = DemoDesktop();
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            ASSERT_EQ(CanvasAt(x, y), desktop[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)])
+                << "at (" << x << ", " << y << ") from the top";
+        }
+    }
 }
 
 // A run starts the scene afresh: free flight, no quit asked for, the pointer
@@ -66,7 +78,9 @@ TEST_F(WebRun, StartingARunForgetsTheLastOne) {
     POINT point;
     EXPECT_EQ(GetCursorPos(&point), 0);
     EXPECT_EQ(field.count, static_cast<size_t>(kWidth * kHeight));
-    EXPECT_EQ(WindowAt(kWidth / 2, 0), 0xFF4b1f1bu);  // the picture, shown
+    // The picture, shown: red, green, blue and an opaque alpha in memory order.
+    const uint32_t top = DemoDesktop()[kWidth / 2];
+    EXPECT_EQ(WindowAt(kWidth / 2, 0), 0xFF000000u | (top & 0xFFu) << 16 | (top & 0xFF00u) | top >> 16);
 }
 
 // The attractor starts anywhere on the run, as the program's does: over many

@@ -15,6 +15,7 @@
 #include "demo_gif.h"
 #include "demo_recording.h"
 #include "processes.h"
+#include "stopping.h"
 
 using namespace std::chrono_literals;
 
@@ -68,7 +69,7 @@ bool RunAll(const std::vector<std::vector<std::string>>& commands, const std::st
             failed = failed || child.exitCode != 0;
             return true;
         });
-        if (RecordingStopped() || std::chrono::steady_clock::now() > end) {
+        if (StopSignal() != 0 || std::chrono::steady_clock::now() > end) {
             for (Child& child : running) EndChild(child);
             return false;
         }
@@ -178,7 +179,7 @@ bool MakeGifFromFrames(const std::vector<GrabbedFrame>& frames, const std::strin
         conversions.push_back(ConvertFrame(frames[i], delays[i]));
     }
     if (!RunAll(conversions, logPath)) {
-        error = RecordingStopped() ? "interrupted; nothing is left running"
+        error = StopSignal() != 0 ? "interrupted; nothing is left running"
                                    : "ImageMagick could not convert the frames; see " + logPath;
         return false;
     }
@@ -198,7 +199,7 @@ bool MakeGifFromFrames(const std::vector<GrabbedFrame>& frames, const std::strin
         kGifsicle, "--no-warnings", "-O3", "--loopcount=forever", "-o", Unfinished(gifPath),
         GifFrameOf(frames.front().path), swarm, GifFrameOf(frames.back().path)};
     if (!RunAll({swarmCommand}, logPath) || !RunAll({wholeCommand}, logPath)) {
-        error = RecordingStopped() ? "interrupted; nothing is left running"
+        error = StopSignal() != 0 ? "interrupted; nothing is left running"
                                    : "gifsicle could not make the GIF; see " + logPath;
         return false;
     }

@@ -17,7 +17,7 @@
 
 #include "demo_gif.h"
 #include "demo_recording.h"
-#include "processes.h"
+#include "stopping.h"
 
 namespace {
 
@@ -44,13 +44,6 @@ int Refuse(const std::string& why) {
 void Say(const std::string& stage) {
     std::printf("demo: %s\n", stage.c_str());
     std::fflush(stdout);
-}
-
-volatile sig_atomic_t caughtSignal = 0;
-
-void OnSignal(int signal) {
-    caughtSignal = signal;
-    StopRecordingSoon();
 }
 
 // All of the text a whole number from low to high, and nothing else.
@@ -146,7 +139,7 @@ int main(int argc, char** argv) {
 
     // Interrupted, the recorder still ends the X server and Wine it started,
     // then dies of the same signal, as its caller expects.
-    CatchSignals({SIGINT, SIGTERM, SIGHUP, SIGPIPE}, OnSignal);
+    StopAtSignals({SIGINT, SIGTERM, SIGHUP, SIGPIPE});
 
     std::string error;
     const std::string gifLog = settings.dir + "/gif.log";
@@ -168,9 +161,6 @@ int main(int argc, char** argv) {
     } else {
         std::fprintf(stderr, "demo_recorder: %s\n", error.c_str());
     }
-    if (caughtSignal != 0) {
-        signal(caughtSignal, SIG_DFL);
-        raise(caughtSignal);
-    }
+    DieOfStopSignal();
     return made ? 0 : 1;
 }

@@ -1,5 +1,4 @@
 #include <X11/keysym.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +10,7 @@
 
 #include "demo_recording.h"
 #include "session.h"
+#include "stopping.h"
 #include "vantrel_program.h"
 #include "waiting.h"
 #include "wine.h"
@@ -20,8 +20,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-volatile sig_atomic_t stopRequested = 0;
 
 constexpr auto kGrabInterval = std::chrono::microseconds(1'000'000 / 15);
 constexpr auto kPointerInterval = 16ms;
@@ -66,12 +64,6 @@ Point PointerAt(std::chrono::milliseconds time, int width, int height) {
     }
     return {std::clamp(static_cast<int>(std::lround(width / 2.0 + dx)), 0, width - 1),
             std::clamp(static_cast<int>(std::lround(height / 2.0 + dy)), 0, height - 1)};
-}
-
-// Waits as WaitUntil does, but gives up as soon as the recording is stopped.
-template <typename Condition>
-bool WaitUnlessStopped(std::chrono::milliseconds deadline, Condition done) {
-    return WaitUntil(deadline, [&] { return RecordingStopped() || done(); }) && !RecordingStopped();
 }
 
 struct Show {
@@ -161,7 +153,7 @@ bool PlayAndGrab(Show& show, std::string& error) {
     std::optional<Clock::time_point> keyTime;
     show.progress("free flight: the particles chase the pointer");
     for (;;) {
-        if (RecordingStopped()) {
+        if (StopSignal() != 0) {
             error = "interrupted";
             return false;
         }
@@ -238,9 +230,6 @@ bool PlayAndGrab(Show& show, std::string& error) {
 int GifWidth(const DemoSettings& settings) { return settings.width * settings.gifPercent / 100; }
 int GifHeight(const DemoSettings& settings) { return settings.height * settings.gifPercent / 100; }
 
-void StopRecordingSoon() { stopRequested = 1; }
-bool RecordingStopped() { return stopRequested != 0; }
-
 std::vector<GrabbedFrame> RecordDemo(const DemoSettings& settings, ProgressReport progress,
                                      std::string& error) {
     Show show{settings, progress, {}, nullptr, {}, {}, settings.dir + "/frames", {}};
@@ -280,7 +269,7 @@ std::vector<GrabbedFrame> RecordDemo(const DemoSettings& settings, ProgressRepor
     CloseDisplay(show.display);
     StopSession(settings.dir);
     // An interrupted wait looks like one that ran out of time.
-    if (RecordingStopped()) {
+    if (StopSignal() != 0) {
         error = "interrupted; nothing is left running";
         done = false;
     }

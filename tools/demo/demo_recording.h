@@ -32,13 +32,11 @@ int GifHeight(const DemoSettings& settings);
 // Told a few words at the start of every stage.
 using ProgressReport = void (*)(const std::string& stage);
 
-// Runs the whole show. The first frame is the desktop before vantrel starts,
+// Runs the whole show; a signal that StopAtSignals (stopping.h) notes cuts
+// it short at its next step. The first frame is the desktop before vantrel starts,
 // then come the grabs while its window is up, and the last frame is the
 // desktop it left, held a moment. On failure the list is empty, error says
 // why, and nothing is left running and no frame on disk.
 std::vector<GrabbedFrame> RecordDemo(const DemoSettings& settings, ProgressReport progress,
                                      std::string& error);
 
-// Safe in a signal handler: the recording stops at its next step and cleans up.
-void StopRecordingSoon();
-bool RecordingStopped();

@@ -79,6 +79,12 @@ Child StartProcess(const std::vector<std::string>& argv, const ProcessOptions& o
     return child;
 }
 
+void ExecProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+    std::vector<std::string> args = argv;
+    std::vector<std::string> merged = MergedEnvironment(environment);
+    execve(args[0].c_str(), Pointers(args).data(), Pointers(merged).data());
+}
+
 bool HasExited(Child& child) {
     if (child.exited) return true;
     int status = 0;

@@ -32,6 +32,11 @@ struct ProcessOptions {
 // argv[0] is the program's path.
 Child StartProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
 
+// Becomes the program, with the environment entries added as StartProcess
+// adds them, keeping this process's id and streams; returns only when the
+// program could not be started.
+void ExecProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
+
 // True once the child has ended; collects its exit code then.
 bool HasExited(Child& child);
 

@@ -25,21 +25,10 @@ bool WriteLine(const std::string& path, const std::string& text) {
     return static_cast<bool>(file);
 }
 
-// Only an Xvfb that this session started, and that is still that Xvfb: a
-// process id can be reused, and an ended Xvfb nobody has collected yet is gone.
-bool IsOurXvfb(pid_t pid) {
-    if (pid <= 0) return false;
-    const std::string proc = "/proc/" + std::to_string(pid);
-    const std::string stat = Slurp(proc + "/stat");  // pid (comm) state ...
-    const size_t state = stat.rfind(") ");
-    return Slurp(proc + "/comm") == "Xvfb" && state != std::string::npos &&
-           state + 2 < stat.size() && stat[state + 2] != 'Z';
-}
-
 void EndXvfb(pid_t pid) {
-    if (!IsOurXvfb(pid)) return;
+    if (!XvfbRunning(pid)) return;
     kill(pid, SIGTERM);
-    if (!WaitUntil(std::chrono::seconds(5), [&] { return !IsOurXvfb(pid); },
+    if (!WaitUntil(std::chrono::seconds(5), [&] { return !XvfbRunning(pid); },
                    std::chrono::milliseconds(10))) {
         kill(pid, SIGKILL);
     }
@@ -56,7 +45,7 @@ std::optional<Session> StartSession(const std::string& dir, int width, int heigh
     StopSession(dir);
     std::error_code ignored;
     std::filesystem::create_directories(dir, ignored);
-    const std::string wineLog = dir + "/wine.log", prefixMade = dir + "/wineprefix.made";
+    const std::string wineLog = dir + "/wine.log";
     std::filesystem::remove(dir + "/xvfb.log", ignored);
     std::filesystem::remove(wineLog, ignored);
     std::optional<XServer> server =
@@ -69,12 +58,8 @@ std::optional<Session> StartSession(const std::string& dir, int width, int heigh
     WriteLine(dir + "/xvfb.pid", std::to_string(session.xvfbPid));
     WriteLine(dir + "/display", session.display);
 
-    // The mark is set once the prefix is whole, so a run cut short while
-    // making it leaves no half-made prefix to be kept.
-    if (prefixUse == PrefixUse::kFresh || !std::filesystem::exists(prefixMade)) {
-        std::filesystem::remove(prefixMade, ignored);
-        if (!CreateWinePrefix(session.wine, wineLog, std::chrono::seconds(180)) ||
-            !WriteLine(prefixMade, "yes")) {
+    if (prefixUse == PrefixUse::kFresh || !WinePrefixMade(session.wine)) {
+        if (!CreateWinePrefix(session.wine, wineLog, std::chrono::seconds(180))) {
             error = "the Wine prefix could not be made; see " + wineLog;
             StopSession(dir);
             return std::nullopt;
@@ -90,9 +75,7 @@ std::optional<Session> StartSession(const std::string& dir, int width, int heigh
 
 void StopSession(const std::string& dir) {
     const std::string display = Slurp(dir + "/display");
-    if (std::filesystem::exists(dir + "/wineprefix")) {
-        StopWineServer(WineOf(dir, display), dir + "/wine.log");
-    }
+    StopWineServer(WineOf(dir, display), dir + "/wine.log");
     const std::string pid = Slurp(dir + "/xvfb.pid");
     if (!pid.empty()) EndXvfb(static_cast<pid_t>(std::stol(pid)));
     std::error_code ignored;
@@ -105,6 +88,6 @@ std::optional<Session> LoadSession(const std::string& dir) {
     const std::string pid = Slurp(dir + "/xvfb.pid");
     if (display.empty() || pid.empty()) return std::nullopt;
     Session session{dir, display, static_cast<pid_t>(std::stol(pid)), WineOf(dir, display)};
-    if (!IsOurXvfb(session.xvfbPid)) return std::nullopt;
+    if (!XvfbRunning(session.xvfbPid)) return std::nullopt;
     return session;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -15,7 +16,23 @@ int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 Window Root(XDisplay* display) { return DefaultRootWindow(display); }
 
+std::string FirstLine(const std::string& path) {
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
 }  // namespace
+
+bool XvfbRunning(pid_t pid) {
+    if (pid <= 0) return false;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const std::string stat = FirstLine(proc + "/stat");  // pid (comm) state ...
+    const size_t state = stat.rfind(") ");
+    return FirstLine(proc + "/comm") == "Xvfb" && state != std::string::npos &&
+           state + 2 < stat.size() && stat[state + 2] != 'Z';
+}
 
 std::optional<XServer> StartXvfb(int width, int height, const std::string& logPath,
                                  std::chrono::milliseconds timeout) {

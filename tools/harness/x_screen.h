@@ -27,6 +27,9 @@ struct XServer {
 // starter. Nothing if it did not come up within timeout.
 std::optional<XServer> StartXvfb(int width, int height, const std::string& logPath,
                                  std::chrono::milliseconds timeout);
+// True while pid is an Xvfb that has not ended: a process id can be reused,
+// and an ended Xvfb nobody has collected yet is gone.
+bool XvfbRunning(pid_t pid);
 
 // Opens the display; X errors (a window that went away under a query) are
 // ignored rather than ending the process.

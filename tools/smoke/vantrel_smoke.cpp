@@ -19,23 +19,13 @@
 
 #include "processes.h"
 #include "session.h"
+#include "stopping.h"
 #include "vantrel_program.h"
-#include "waiting.h"
 #include "x_screen.h"
 
 namespace {
 
 constexpr int kScreenWidth = 640, kScreenHeight = 480;
-
-volatile sig_atomic_t caughtSignal = 0;
-
-void OnSignal(int signal) { caughtSignal = signal; }
-
-// Waits as WaitUntil does, but gives up as soon as a signal comes.
-template <typename Condition>
-bool WaitUnlessStopped(std::chrono::milliseconds deadline, Condition done) {
-    return WaitUntil(deadline, [&] { return caughtSignal != 0 || done(); }) && caughtSignal == 0;
-}
 
 int Usage(FILE* out, int status) {
     std::fprintf(out,
@@ -63,7 +53,7 @@ void CheckWindowAndEscape(XDisplay* display, Child& vantrel, const std::string& 
         cover = FindViewableWindow(display, kCoverTitle);
         return cover.has_value() || HasExited(vantrel);
     });
-    if (caughtSignal != 0) return;
+    if (StopSignal() != 0) return;
     if (!up || !cover) {
         checks.Fail(std::string("no window named ") + kCoverTitle + " within " +
                     std::to_string(kStartDeadline.count()) + " s; see " + logDir + "/vantrel.log");
@@ -74,7 +64,7 @@ void CheckWindowAndEscape(XDisplay* display, Child& vantrel, const std::string& 
     MovePointer(display, cover->x + cover->width / 2, cover->y + cover->height / 2);
     TapKey(display, XK_Escape);
     const bool ended = WaitUnlessStopped(kEndDeadline, [&] { return HasExited(vantrel); });
-    if (caughtSignal != 0) return;
+    if (StopSignal() != 0) return;
     if (!ended) {
         checks.Fail("it was still running " + std::to_string(kEndDeadline.count()) +
                     " s after Escape");
@@ -117,21 +107,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantrel_smoke: there is no program at %s\n", exePath.c_str());
         return 2;
     }
-    CatchSignals({SIGINT, SIGTERM, SIGHUP}, OnSignal);
+    StopAtSignals({SIGINT, SIGTERM, SIGHUP});
 
     Checks checks;
     std::string error;
     const std::optional<Session> session = StartSession(dir, kScreenWidth, kScreenHeight, error);
     if (!session) {
-        if (caughtSignal == 0) checks.Fail(error);
-    } else if (caughtSignal == 0) {
+        if (StopSignal() == 0) checks.Fail(error);
+    } else if (StopSignal() == 0) {
         RunChecks(*session, exePath, dir, checks);
     }
     StopSession(dir);
     std::fflush(stdout);
-    if (caughtSignal != 0) {
-        signal(caughtSignal, SIG_DFL);
-        raise(caughtSignal);
-    }
+    DieOfStopSignal();
     return checks.failed == 0 ? 0 : 1;
 }

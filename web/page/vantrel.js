@@ -211,11 +211,22 @@ function end(how) {
   document.body.classList.remove('running');
   hideMessage();
   if (how === 'escape') showPicture();
-  if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+  if (fullScreenElement() !== null) document.exitFullscreen().catch(() => {});
   $('title').textContent = how === 'home' ? 'vantrel: the picture is back together' : 'vantrel: stopped';
   $('start').textContent = 'Start again';
   if (run.advice) $('source').textContent = `Picture: ${run.pictureName}. ${run.advice}`;
   $('panel').hidden = false;
+}
+
+// In full screen the browser takes the first Escape to leave it, and the page
+// never sees the key; leaving full screen during a run is a request to stop
+// all the same.
+function fullScreenElement() {
+  return document.fullscreenElement ?? document.webkitFullscreenElement ?? null;
+}
+
+function onFullScreenChange() {
+  if (run.running && fullScreenElement() === null) end('escape');
 }
 
 function onKeyDown(event) {
@@ -441,6 +452,8 @@ async function main() {
   $('capture').addEventListener('click', onCapture);
   $('file').addEventListener('change', onFile);
   window.addEventListener('keydown', onKeyDown);
+  document.addEventListener('fullscreenchange', onFullScreenChange);
+  document.addEventListener('webkitfullscreenchange', onFullScreenChange);
   canvas.addEventListener('pointerdown', onPointerDown);
   canvas.addEventListener('pointerup', onPointerUp);
   canvas.addEventListener('pointercancel', onPointerCancel);

@@ -1,0 +1,204 @@
+// The page's checks in an engine other than Chromium (firefox.test.mjs,
+// webkit.test.mjs): the deterministic scripts with both modules against the
+// native build's hashes, and the controls, on one page load per module, with
+// any error the page reports failing the test. Each engine's file says how
+// to drive it, as a driver of these calls:
+//   open(url)                  the page loaded, at the viewport's size
+//   evaluate(fn, arg)          fn(arg) in the page, awaited
+//   click(id)                  a real click on the element
+//   move(x, y)                 the pointer to (x, y) in the viewport
+//   press(key)                 a real key press: 'Escape' or a letter
+//   close()                    the session ended
+// The environment as page.test.mjs has it: VANTREL_SITE, VANTREL_REPLAY.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { serve } from '../../web/serve.mjs';
+
+const here = fileURLToPath(new URL('.', import.meta.url));
+const hooks = readFileSync(join(here, 'page_hooks.mjs'), 'utf8');
+const scripts = ['free-flight', 'held-pull', 'homing-cancel'];
+export const viewport = { width: 640, height: 360 };
+const kWaitMs = 20000;
+
+// The native build's hashes of a script's text.
+function nativeRun(text) {
+  const dir = mkdtempSync(join(tmpdir(), 'vantrel-engines-'));
+  try {
+    writeFileSync(join(dir, 'script.txt'), text);
+    return execFileSync(process.env.VANTREL_REPLAY, [join(dir, 'script.txt')], { encoding: 'utf8' })
+      .trim().split('\n');
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The site, and beside its page one that runs as a browser without wasm
+// SIMD would: its validate refuses the page's probe, so the scalar module loads.
+function siteWithScalarPage() {
+  const dir = mkdtempSync(join(tmpdir(), 'vantrel-engines-site-'));
+  cpSync(process.env.VANTREL_SITE, dir, { recursive: true });
+  const page = readFileSync(join(dir, 'index.html'), 'utf8');
+  const noSimd = '<script>WebAssembly.validate = () => false;</script>\n';
+  writeFileSync(join(dir, 'scalar.html'), page.replace('<script type="module"', `${noSimd}<script type="module"`));
+  return dir;
+}
+
+// Errors the page reports: uncaught ones, refused promises and console.error.
+function listenForErrors() {
+  window.vantrelErrors = [];
+  const note = (text) => window.vantrelErrors.push(String(text));
+  window.addEventListener('error', (event) => note(event.message));
+  window.addEventListener('unhandledrejection', (event) => note(event.reason?.message ?? event.reason));
+  const error = console.error.bind(console);
+  console.error = (...args) => { note(args.join(' ')); error(...args); };
+}
+
+function injectHooks(text) {
+  const script = document.createElement('script');
+  script.type = 'module';
+  script.textContent = text;
+  document.head.append(script);
+}
+
+async function waitFor(driver, fn, arg, what) {
+  const started = Date.now();
+  for (;;) {
+    if (await driver.evaluate(fn, arg)) return;
+    if (Date.now() - started > kWaitMs) throw new Error(`waited ${kWaitMs} ms for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+// The run's end as end() leaves it, before anything after it (leaving full
+// screen resizes the page, which draws the picture afresh at the new size).
+function watchForTheEnd() {
+  window.vantrelEnd = null;
+  const observer = new MutationObserver(() => {
+    observer.disconnect();
+    const { ended, frames, width, height } = window.vantrel.state();
+    window.vantrelEnd = { ended, frames, width, height, hash: window.vantrel.canvasHash() };
+  });
+  observer.observe(document.getElementById('title'), { childList: true, characterData: true, subtree: true });
+}
+
+async function theEnd(driver) {
+  await waitFor(driver, () => window.vantrelEnd !== null, null, 'the run to end');
+  return driver.evaluate(() => window.vantrelEnd);
+}
+
+const pictureHash = ({ width, height }) => nativeRun(`size ${width} ${height}\nshow\n`)[0];
+
+const state = (driver) => driver.evaluate(() => window.vantrel.state());
+const canvasHash = (driver) => driver.evaluate(() => window.vantrel.canvasHash());
+const framesAtLeast = (driver, n) =>
+  waitFor(driver, (count) => window.vantrel.state().frames >= count, n, `${n} frames`);
+
+async function startRun(driver) {
+  await driver.click('start');
+  await waitFor(driver, () => window.vantrel.state().running, null, 'the run to start');
+}
+
+// The checks of one engine, which launch() starts and whose driver it gives.
+export function engineChecks(name, launch) {
+  describe(name, () => {
+    let site;
+    let server;
+    let engine;
+    const natives = new Map();
+    before(async () => {
+      site = siteWithScalarPage();
+      server = await serve(site);
+      for (const script of scripts) {
+        natives.set(script, nativeRun(readFileSync(join(here, 'sessions', `${script}.txt`), 'utf8')));
+      }
+      engine = await launch();
+    });
+    after(async () => {
+      await engine?.close();
+      await new Promise((resolve) => (server ? server.close(resolve) : resolve()));
+      if (site) rmSync(site, { recursive: true, force: true });
+    });
+
+    for (const [module, file, pageName] of [['simd', 'vantrel.wasm', ''], ['scalar', 'vantrel-scalar.wasm', 'scalar.html']]) {
+      describe(`the ${module} module`, () => {
+        let driver;
+        // One page load for all the checks of the module; each check leaves it
+        // between runs, and any error it reported fails the check.
+        before(async () => {
+          driver = await engine.open(`http://127.0.0.1:${server.address().port}/${pageName}`);
+          await driver.evaluate(listenForErrors);
+          await waitFor(driver, () => document.body.dataset.state, null, 'the page to load');
+          assert.equal(await driver.evaluate(() => document.body.dataset.state), 'ready',
+            await driver.evaluate(() => document.getElementById('message').textContent));
+          await driver.evaluate(injectHooks, hooks);
+          await waitFor(driver, () => Boolean(window.vantrel), null, 'the hooks');
+        });
+        after(async () => { await driver?.close(); });
+        const check = (what, body) => test(what, async () => {
+          await body();
+          assert.deepEqual(await driver.evaluate(() => window.vantrel.state().running), false, 'a run is left going');
+          assert.deepEqual(await driver.evaluate(() => window.vantrelErrors.splice(0)),
+            [], 'the page reported errors');
+        });
+
+        check(`loads ${file} and shows the built-in picture`, async () => {
+          const s = await state(driver);
+          assert.equal(s.module, file);
+          assert.equal(await canvasHash(driver), pictureHash(s));
+        });
+
+        for (const script of scripts) {
+          check(`${script}: the canvas hashes equal the native build's`, async () => {
+            const text = readFileSync(join(here, 'sessions', `${script}.txt`), 'utf8');
+            const web = await driver.evaluate((t) => window.vantrel.session(t), text);
+            const native = natives.get(script);
+            assert.ok(native.length > 100, `${native.length} frames`);
+            assert.deepEqual(web, native);
+          });
+        }
+
+        if (module === 'scalar') return;
+
+        check('the swarm follows the pointer, and a key re-forms the picture exactly', async () => {
+          await startRun(driver);
+          const { width, height } = await state(driver);
+          const target = { x: Math.round(width / 4), y: Math.round(height / 3) };
+          await driver.move(target.x, target.y);
+          await framesAtLeast(driver, 60);
+          const s = await state(driver);
+          // The smoothing truncates, so the attractor may stop up to 9 pixels short.
+          assert.ok(Math.abs(s.attractor.x - target.x) <= 9 && Math.abs(s.attractor.y - target.y) <= 9,
+            `attractor ${JSON.stringify(s.attractor)}, pointer ${JSON.stringify(target)}`);
+          assert.notEqual(await canvasHash(driver), pictureHash(s));
+          await driver.evaluate(watchForTheEnd);
+          await driver.press('a');
+          const end = await theEnd(driver);
+          assert.equal(end.ended, 'home');
+          assert.equal(end.hash, pictureHash(end));
+        });
+
+        // The run goes full screen, and there the engine takes the first
+        // Escape to leave full screen: the run must stop on it all the same.
+        check('Escape in full screen stops at once and shows the picture as it was', async () => {
+          await startRun(driver);
+          await driver.move(100, 300);
+          await framesAtLeast(driver, 20);
+          assert.ok(await driver.evaluate(() => document.fullscreenElement !== null), 'the run is in full screen');
+          await driver.evaluate(watchForTheEnd);
+          await driver.press('Escape');
+          const end = await theEnd(driver);
+          assert.equal(end.ended, 'escape');
+          assert.equal(end.hash, pictureHash(end));
+          await driver.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+          assert.equal((await state(driver)).frames, end.frames);
+          await waitFor(driver, () => document.fullscreenElement === null, null, 'full screen to be left');
+        });
+      });
+    }
+  });
+}
