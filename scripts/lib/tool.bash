@@ -12,7 +12,11 @@
 #     slow work (exit 2 for a bad option); usage_from_header prints the
 #     script's first comment as its help;
 #   - build_quietly keeps a build's output in a log unless it fails;
-#   - pick_cpu chooses the one CPU a measurement runs on.
+#   - pick_cpu chooses the one CPU a measurement runs on;
+#   - builds and tests run as many jobs at once as there are processors this
+#     process may use, unless CMAKE_BUILD_PARALLEL_LEVEL or
+#     CTEST_PARALLEL_LEVEL says otherwise: cmake --build, ctest and the
+#     workflow presets read them.
 # The script defines tool_cleanup REASON (REASON is "interrupted" or the exit
 # status) to remove what it made; it runs once, on every way out.
 
@@ -23,6 +27,10 @@ lock_fd=9
 exec {tool_stderr}>&2
 
 tool_cleanup() { :; }
+
+# nproc counts the processors this process may use (taskset, a container).
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
 # True while a process of group $1 runs; an ended one not yet collected does not count.
 group_running() {

@@ -139,7 +139,8 @@ chmod +x "$fixture/program"
 
 # A clone of the scripts in $work/NAME/clone, and the stand-ins before the
 # real tools on PATH; FAKE_BUILD_SECONDS makes their builds that long,
-# FAKE_WASM_BYTES the size of each wasm module.
+# FAKE_WASM_BYTES the size of each wasm module, FAKE_FAIL_PRESET the build or
+# workflow of that preset fail.
 new_clone() {
     local case_dir=$work/$1 tool
     clone=$case_dir/clone
@@ -154,7 +155,8 @@ new_clone() {
 #!/bin/bash
 echo "$(basename "$0") $$ $*" >>"$FAKE_LOG"
 [ "$(basename "$0")" = cmake ] || exit 0
-# The folder a build goes to: cmake --build DIR, or build/PRESET.
+# The folder a build goes to: cmake --build DIR, or build/PRESET of a build
+# or a workflow preset.
 build_dir= preset= previous=
 for argument; do
     case "$previous" in
@@ -163,26 +165,20 @@ for argument; do
     esac
     previous=$argument
 done
-# The web presets build in folders of other names.
-case "$preset" in
-    web) preset=web-wasm ;;
-    web-scalar) preset=web-wasm-scalar ;;
-esac
 case " $* " in
-    *" --build "*) build_dir=${build_dir:-$PWD/build/$preset} ;;
+    *" --build "*|*" --workflow "*) build_dir=${build_dir:-$PWD/build/$preset} ;;
 esac
+[ -z "${FAKE_FAIL_PRESET:-}" ] || [ "$preset" != "$FAKE_FAIL_PRESET" ] || exit 1
 case "$*" in
-    *"--workflow --preset package"*)
-        mkdir -p build/package/cpack &&
-            cp "$FAKE_ZIP" build/package/cpack/vantrel-1.0.0-win64.zip ;;
-    *"--build --preset recorder"*)
-        mkdir -p build/recorder/tools && cp "$FAKE_RECORDER" build/recorder/tools/demo_recorder ;;
     *"--preset coverage"*) mkdir -p build/coverage ;;
 esac
 case "$build_dir" in
-    */web-wasm) mkdir -p "$build_dir" &&
+    */package) mkdir -p "$build_dir/cpack" &&
+        cp "$FAKE_ZIP" "$build_dir/cpack/vantrel-1.0.0-win64.zip" ;;
+    */recorder) mkdir -p "$build_dir/tools" && cp "$FAKE_RECORDER" "$build_dir/tools/demo_recorder" ;;
+    */web) mkdir -p "$build_dir" &&
         head -c "${FAKE_WASM_BYTES:-1000}" /dev/urandom >"$build_dir/vantrel.wasm" ;;
-    */web-wasm-scalar) mkdir -p "$build_dir" &&
+    */web-scalar) mkdir -p "$build_dir" &&
         head -c "${FAKE_WASM_BYTES:-1000}" /dev/urandom >"$build_dir/vantrel-scalar.wasm" ;;
     */bench) mkdir -p "$build_dir/bench" && cp "$FAKE_PROGRAM" "$build_dir/bench/scene_bench" ;;
     */clang-fuzz)
@@ -211,7 +207,7 @@ EOF
     export FAKE_LOG=$case_dir/calls.log FAKE_ZIP=$fixture/vantrel.zip
     export FAKE_RECORDER=$fixture/demo_recorder FAKE_PROGRAM=$fixture/program
     export SOURCE_DATE_EPOCH=1700000000 PATH=$case_dir/bin:$ORIGINAL_PATH
-    unset FAKE_BUILD_SECONDS FAKE_WASM_BYTES FAKE_FUZZ_FINDS FAKE_EXIT DISPLAY
+    unset FAKE_BUILD_SECONDS FAKE_WASM_BYTES FAKE_FUZZ_FINDS FAKE_FAIL_PRESET FAKE_EXIT DISPLAY
     : >"$FAKE_LOG"
 }
 ORIGINAL_PATH=$PATH
@@ -271,6 +267,21 @@ check "made again, the zip's line is replaced, not added" lines "$out/SHA256SUMS
 check "no staging folder is left" \
     [ -z "$(find "$out" -name '.package*' -print -quit)" ]
 
+# refused_outs SCRIPT FOLDER: each line VALUE|SAYS of the input is an --out
+# the script, run from FOLDER, refuses at once: exit 2, one line that says
+# so, and nothing built.
+refused_outs() {
+    local script=$1 folder=$2 value says
+    while IFS='|' read -r value says; do
+        : >"$FAKE_LOG"
+        status=0
+        (cd "$folder" && "$clone/scripts/$script" --out "$value") >"$work/out.out" 2>&1 || status=$?
+        check "$script --out '$value': exit 2, one line that says '$says', nothing built" \
+            eval '[ "$status" -eq 2 ] && lines "$work/out.out" 1 && has "$work/out.out" "$says" &&
+                  [ ! -s "$FAKE_LOG" ]'
+    done
+}
+
 echo "== --out where the package cannot go: refused at once, before any build"
 new_clone out
 here=$work/out/here
@@ -279,14 +290,7 @@ echo "a file" >"$here/a-file"
 mkdir -p "$clone/build/package"
 echo "an older release" >"$clone/build/package/vantrel-0.9.0-win64.zip"
 ln -s "$clone/build/package" "$here/into-build"
-while IFS='|' read -r value says; do
-    : >"$FAKE_LOG"
-    status=0
-    (cd "$here" && "$clone/scripts/package" --out "$value") >"$work/out.out" 2>&1 || status=$?
-    check "--out '$value': exit 2, one line that says '$says', nothing built" \
-        eval '[ "$status" -eq 2 ] && lines "$work/out.out" 1 && has "$work/out.out" "$says" &&
-              [ ! -s "$FAKE_LOG" ]'
-done <<EOF
+refused_outs package "$here" <<EOF
 /dev/null|'/dev/null' is not a folder
 a-file|is not a folder
 /proc|cannot write in /proc
@@ -445,6 +449,9 @@ fuzz 0|is neither a time in seconds
 fuzz fade 5|is neither a time in seconds
 fuzz fade hom|'hom' is neither
 fuzz --seconds=5|unknown option '--seconds=5'
+run --out /proc/demo.gif|cannot write in /proc
+run --size 100x100|is not WIDTHxHEIGHT
+test --keep-going|unknown option '--keep-going'
 EOF
 : >"$FAKE_LOG"
 status=0
@@ -473,14 +480,7 @@ echo "mine" >"$place/site-plus/added.txt"
 echo "edited" >>"$place/site-changed/index.html"
 listing() { (cd "$place" && find . -printf '%p %s %M\n' | LC_ALL=C sort && find . -type f -exec sha256sum {} + | LC_ALL=C sort); }
 before=$(listing)
-while IFS='|' read -r value says; do
-    : >"$FAKE_LOG"
-    status=0
-    (cd "$place" && "$clone/scripts/web" --out "$value") >"$work/web-out.out" 2>&1 || status=$?
-    check "--out '$value': exit 2, one line that says '$says', nothing built" \
-        eval '[ "$status" -eq 2 ] && lines "$work/web-out.out" 1 && has "$work/web-out.out" "$says" &&
-              [ ! -s "$FAKE_LOG" ]'
-done <<EOF
+refused_outs web "$place" <<EOF
 mine|is not empty, and not a site this command wrote
 $place/mine/|is not empty, and not a site this command wrote
 home|is not empty, and not a site this command wrote
@@ -603,26 +603,34 @@ unset FAKE_BUILD_SECONDS
 check "Ctrl-C: exit 130, and nothing beside the target" \
     eval '[ "$status" -eq 130 ] && [ "$(ls -A "$work/web-port")" = "$(printf "bin\ncalls.log\nclone")" ]'
 
+# signalled_builds: each line COMMAND|SIGNAL|TO of the input runs the command
+# from the clone and, during its build, sends the signal to its process group
+# or to the script alone. Its builds take FAKE_BUILD_SECONDS.
+signalled_builds() {
+    local command signal to pid target number
+    while IFS='|' read -r command signal to; do
+        : >"$FAKE_LOG"
+        # shellcheck disable=SC2086
+        start signalled "$clone/scripts/"$command
+        pid=$started
+        wait_for 20 reached "^sleep" "$pid" || true
+        if [ "$to" = group ]; then target=-$pid; else target=$pid; fi
+        kill -s "$signal" -- "$target" 2>/dev/null || true
+        # Without the shell's note of a job ended by a signal.
+        finish "$pid" 2>/dev/null
+        number=$(kill -l "$signal")
+        # shellcheck disable=SC2046
+        check "$command, SIG$signal to the $to: exit $((128 + number)), one line that says so, the build ended" \
+            eval '[ "$status" -eq $((128 + number)) ] &&
+                  has "$work/signalled.out" "${command%% *}: interrupted (SIG$signal)" &&
+                  lacks "$work/signalled.out" failed && wait_for 5 none_running $(fake_pids)'
+    done
+}
+
 echo "== every way out of a build: Ctrl-C, SIGTERM, SIGHUP, to the group or the script"
 new_clone signals
 export FAKE_BUILD_SECONDS=30
-while IFS='|' read -r command signal to; do
-    : >"$FAKE_LOG"
-    # shellcheck disable=SC2086
-    start signalled "$clone/scripts/"$command
-    pid=$started
-    wait_for 20 reached "^sleep" "$pid" || true
-    if [ "$to" = group ]; then target=-$pid; else target=$pid; fi
-    kill -s "$signal" -- "$target" 2>/dev/null || true
-    # Without the shell's note of a job ended by a signal.
-    finish "$pid" 2>/dev/null
-    number=$(kill -l "$signal")
-    # shellcheck disable=SC2046
-    check "$command, SIG$signal to the $to: exit $((128 + number)), one line that says so, the build ended" \
-        eval '[ "$status" -eq $((128 + number)) ] &&
-              has "$work/signalled.out" "${command%% *}: interrupted (SIG$signal)" &&
-              lacks "$work/signalled.out" failed && wait_for 5 none_running $(fake_pids)'
-done <<EOF
+signalled_builds <<EOF
 package --out $work/signals/dist|HUP|script
 run --record --out $work/signals/demo.gif|HUP|script
 fuzz 5|HUP|script
@@ -641,6 +649,28 @@ EOF
 unset FAKE_BUILD_SECONDS
 check "no partial site is left" \
     [ -z "$(find "$work/signals" -maxdepth 1 -name '.web-site*' -print -quit)" ]
+
+echo "== the test command: a failing stage named in its last line; every way out of a stage"
+new_clone test-command
+# What it installs is not what is tested here.
+printf '#!/bin/bash\nexit 0\n' >"$clone/scripts/install-deps"
+status=0
+FAKE_FAIL_PRESET=sanitize "$clone/scripts/test" >"$work/test-command.out" 2>&1 || status=$?
+check "a stage fails: exit 1, the last line names it and the stage before it, with its time" \
+    eval '[ "$status" -eq 1 ] &&
+          tail -n 1 "$work/test-command.out" |
+              grep -qx "scripts/test: FAILED in stage \"sanitizer unit tests\" after [0-9]* s (passed before it: native unit tests [0-9]* s)"'
+export FAKE_BUILD_SECONDS=30
+signalled_builds <<EOF
+test|INT|group
+test|TERM|script
+test|HUP|script
+EOF
+unset FAKE_BUILD_SECONDS
+check "interrupted, its last lines name the stage, then say that nothing is left running" \
+    eval 'tail -n 2 "$work/signalled.out" | head -n 1 |
+              grep -qx "scripts/test: interrupted in stage \"native unit tests\" after [0-9]* s (passed before it: none)" &&
+          has "$work/signalled.out" "test: interrupted (SIGHUP); nothing it started is left running"'
 
 echo "== a fuzz run leaves the seeds alone"
 new_clone fuzz
