@@ -75,20 +75,24 @@ function pageTest(name, body, { contextOptions = {}, initScript = null } = {}) {
   });
 }
 
+// Waits poll on a timer: some tests hold the page's animation frames, which
+// Playwright's default polling would wait on too.
+const poll = { polling: 50 };
+
 // The page, ready, with its hooks.
 async function openPage(page) {
   await page.goto(address);
-  await page.waitForFunction(() => document.body.dataset.state);
+  await page.waitForFunction(() => document.body.dataset.state, undefined, poll);
   const state = await page.evaluate(() => document.body.dataset.state);
   assert.equal(state, 'ready', await page.locator('#message').textContent());
   await page.addScriptTag({ type: 'module', content: hooks });
-  await page.waitForFunction(() => window.vantrel);
+  await page.waitForFunction(() => window.vantrel, undefined, poll);
 }
 
 const state = (page) => page.evaluate(() => window.vantrel.state());
 const canvasHash = (page) => page.evaluate(() => window.vantrel.canvasHash());
 const framesAtLeast = (page, count) =>
-  page.waitForFunction((n) => window.vantrel.state().frames >= n, count);
+  page.waitForFunction((n) => window.vantrel.state().frames >= n, count, poll);
 
 // The demo's desktop at the page's size, as the native build draws it.
 const pictureHash = () => nativeRun(`size ${viewport.width} ${viewport.height}\nshow\n`)[0];
@@ -108,7 +112,7 @@ function litShare(page, x, y, radius) {
 
 async function startRun(page) {
   await page.click('#start');
-  await page.waitForFunction(() => window.vantrel.state().running);
+  await page.waitForFunction(() => window.vantrel.state().running, undefined, poll);
 }
 
 describe('the page', () => {
@@ -144,7 +148,7 @@ describe('the page', () => {
 
   pageTest('says what it needs when the browser has no WebAssembly', async (page) => {
     await page.goto(address);
-    await page.waitForFunction(() => document.body.dataset.state === 'failed');
+    await page.waitForFunction(() => document.body.dataset.state === 'failed', undefined, poll);
     assert.match(await page.locator('#message').textContent(), /needs WebAssembly/);
   }, { initScript: () => { delete window.WebAssembly; } });
 
@@ -171,7 +175,7 @@ describe('the page', () => {
       assert.ok(near > 0.5 && near > 2 * away, `lit near (${x}, ${y}) ${near}, away ${away}`);
       await page.mouse.up();
       // Held over a second, the release is a long press: one homing frame, then free flight.
-      await page.waitForFunction(() => window.vantrel.state().homingFrames === 0);
+      await page.waitForFunction(() => window.vantrel.state().homingFrames === 0, undefined, poll);
     }
     assert.equal((await state(page)).running, true);
   }, { contextOptions: { viewport: { width: 960, height: 540 } } });
@@ -191,7 +195,7 @@ describe('the page', () => {
       await framesAtLeast(page, 40);
       assert.notEqual(await canvasHash(page), picture);
       await sendHome(page);
-      await page.waitForFunction(() => window.vantrel.state().ended !== '');
+      await page.waitForFunction(() => window.vantrel.state().ended !== '', undefined, poll);
       assert.equal((await state(page)).ended, 'home');
       assert.equal(await canvasHash(page), picture);
       assert.match(await page.locator('#title').textContent(), /^vantrel\b.*back together/);
@@ -228,7 +232,7 @@ describe('the page', () => {
     await framesAtLeast(page, 20);
     assert.equal(await page.evaluate(() => document.fullscreenElement !== null), true, 'in full screen');
     await page.evaluate(() => document.exitFullscreen());
-    await page.waitForFunction(() => !window.vantrel.state().running);
+    await page.waitForFunction(() => !window.vantrel.state().running, undefined, poll);
     assert.equal((await state(page)).ended, 'escape');
     assert.equal(await canvasHash(page), picture);
     assert.ok(await page.isVisible('#panel'));
@@ -237,7 +241,7 @@ describe('the page', () => {
   pageTest('a refused capture falls back to the built-in picture and says so', async (page) => {
     await openPage(page);
     await page.click('#capture');
-    await page.waitForFunction(() => window.vantrel.state().running);
+    await page.waitForFunction(() => window.vantrel.state().running, undefined, poll);
     assert.match(await page.locator('#message').textContent(), /refused.*built-in picture/);
     assert.ok(await page.isVisible('#message'));
     assert.equal((await state(page)).picture, 'the built-in picture');
@@ -272,7 +276,7 @@ describe('the page', () => {
     pageTest(`${what} becomes the picture`, async (page) => {
       await openPage(page);
       await choose(page);
-      await page.waitForFunction(() => window.vantrel.state().running);
+      await page.waitForFunction(() => window.vantrel.state().running, undefined, poll);
       await page.keyboard.press('Escape');
       const pixel = await page.evaluate(() =>
         [...document.getElementById('screen').getContext('2d').getImageData(320, 180, 1, 1).data]);
@@ -313,10 +317,15 @@ describe('the page, used roughly', () => {
     });
   };
   for (const [how, clicks] of [
-    ['a double click on Start', (page) => page.dblclick('#start')],
+    // The second click may land on the swarm, once the panel is gone, and a
+    // click there sends it home: the canvas lets it through to the page.
+    ['a double click on Start', async (page) => {
+      await page.evaluate(() => { document.getElementById('screen').style.pointerEvents = 'none'; });
+      await page.dblclick('#start');
+    }],
     ['Start while a screen capture is asked for', async (page) => {
       await page.click('#capture');
-      await page.waitForFunction(() => window.refuseCapture);
+      await page.waitForFunction(() => window.refuseCapture, undefined, poll);
       assert.ok(await page.isDisabled('#start'), 'Start stays clickable while capturing');
       // A click that gets through anyway: the button's own, and one sent to it.
       await page.click('#start', { force: true });
@@ -335,7 +344,7 @@ describe('the page, used roughly', () => {
     pageTest(`${how} starts one run`, async (page) => {
       await openPage(page);
       await clicks(page);
-      await page.waitForFunction(() => window.vantrel.state().running);
+      await page.waitForFunction(() => window.vantrel.state().running, undefined, poll);
       // Whatever else was under way has settled.
       await page.waitForTimeout(300);
       assert.equal(await page.evaluate(() => window.pendingFrames()), 1, 'frame loops');
@@ -365,7 +374,7 @@ describe('the page, used roughly', () => {
     pageTest(`${what} covers the page`, async (page) => {
       await openPage(page);
       await page.setInputFiles('#file', file);
-      await page.waitForFunction(() => window.vantrel.state().running);
+      await page.waitForFunction(() => window.vantrel.state().running, undefined, poll);
       assert.equal((await state(page)).picture, file.name);
       await page.keyboard.press('Escape');
       for (const [x, y, color] of edges) {
@@ -455,7 +464,7 @@ describe('the page, used roughly', () => {
   pageTest('a refused capture gives advice that can be followed', async (page) => {
     await openPage(page);
     await page.click('#capture');
-    await page.waitForFunction(() => window.vantrel.state().running);
+    await page.waitForFunction(() => window.vantrel.state().running, undefined, poll);
     const buttons = ['#start', '#capture', '#choose'];
     const names = await Promise.all(buttons.map((id) => page.locator(id).textContent()));
     const message = await page.locator('#message').textContent();
