@@ -24,12 +24,40 @@ inline v128_t TimesTen(v128_t v) {
     return wasm_i32x4_add(wasm_i32x4_shl(v, 3), wasm_i32x4_shl(v, 1));
 }
 
+// The signed 64-bit products of lanes 0, 1 (Low) or 2, 3 (High) of a and b.
+// For wasm they are written as the one instruction each: clang 14 turns the
+// intrinsics, given a constant, into sign extensions and an i64x2.mul, which
+// x86 engines make of three 32-bit multiplies and five other instructions.
+#if defined(__wasm_simd128__)
+inline v128_t ExtMulLow(v128_t a, v128_t b) {
+    v128_t product;
+    __asm__("local.get %1\n\tlocal.get %2\n\ti64x2.extmul_low_i32x4_s\n\tlocal.set %0"
+            : "=r"(product)
+            : "r"(a), "r"(b));
+    return product;
+}
+inline v128_t ExtMulHigh(v128_t a, v128_t b) {
+    v128_t product;
+    __asm__("local.get %1\n\tlocal.get %2\n\ti64x2.extmul_high_i32x4_s\n\tlocal.set %0"
+            : "=r"(product)
+            : "r"(a), "r"(b));
+    return product;
+}
+#else
+inline v128_t ExtMulLow(v128_t a, v128_t b) {
+    return wasm_i64x2_extmul_low_i32x4(a, b);
+}
+inline v128_t ExtMulHigh(v128_t a, v128_t b) {
+    return wasm_i64x2_extmul_high_i32x4(a, b);
+}
+#endif
+
 // v / 10 truncating toward zero, exact for every 32-bit v: the high half of
 // v * 0x66666667 shifted right by 2 is floor(v / 10), and 1 more for negative v.
 inline v128_t DivideByTen(v128_t v) {
     const v128_t magic = Splat(0x66666667);
-    const v128_t low = wasm_i64x2_extmul_low_i32x4(v, magic);
-    const v128_t high = wasm_i64x2_extmul_high_i32x4(v, magic);
+    const v128_t low = ExtMulLow(v, magic);
+    const v128_t high = ExtMulHigh(v, magic);
     const v128_t upper = wasm_i32x4_shuffle(low, high, 1, 3, 5, 7);
     return wasm_i32x4_sub(wasm_i32x4_shr(upper, 2), wasm_i32x4_shr(v, 31));
 }
