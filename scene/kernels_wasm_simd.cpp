@@ -115,11 +115,11 @@ inline void AttractFour(Particle* p, const WasmCanvasLanes& c, const AttractorLa
     }
     const v128_t nx = TimesTen(dx);
     const v128_t ny = TimesTen(dy);
-    // abs(INT32_MIN) stays INT32_MIN, whose top bit also sends it the long way.
-    const v128_t magnitudes =
-        wasm_v128_or(wasm_v128_or(wasm_i32x4_abs(nx), wasm_i32x4_abs(ny)), wasm_i32x4_abs(d));
+    // |dx| and |dy| below 2^20 keep 10 dx, 10 dy and d below 2^24. abs(INT32_MIN)
+    // stays INT32_MIN, whose top bit also sends it the long way.
+    const v128_t magnitudes = wasm_v128_or(wasm_i32x4_abs(dx), wasm_i32x4_abs(dy));
     v128_t pullX, pullY;
-    if (!wasm_v128_any_true(wasm_v128_and(magnitudes, Splat(static_cast<int32_t>(0xFF000000u))))) {
+    if (!wasm_v128_any_true(wasm_v128_and(magnitudes, Splat(static_cast<int32_t>(0xFFF00000u))))) {
         const v128_t df = wasm_f32x4_convert_i32x4(d);
         pullX = DivideThroughFloat(nx, df);
         pullY = DivideThroughFloat(ny, df);
