@@ -127,9 +127,17 @@ inline void AttractFour(Particle* p, const WasmCanvasLanes& c, const AttractorLa
         pullX = DivideThroughDouble(nx, d);
         pullY = DivideThroughDouble(ny, d);
     }
-    const v128_t noPull = wasm_i32x4_eq(d, Splat(0));
-    v128_t vx = wasm_i32x4_add(m.c, wasm_v128_andnot(pullX, noPull));
-    v128_t vy = wasm_i32x4_add(m.d, wasm_v128_andnot(pullY, noPull));
+    if (kHeld) {
+        // Held, d is 0 at every distance below 4, where no pull is added.
+        // Free, d is 0 only where dx and dy are both 0 or both INT32_MIN,
+        // whose 10 dx and 10 dy wrap to 0 too: 0 / 0 is NaN, which truncates
+        // to 0, so those lanes need no mask.
+        const v128_t noPull = wasm_i32x4_eq(d, Splat(0));
+        pullX = wasm_v128_andnot(pullX, noPull);
+        pullY = wasm_v128_andnot(pullY, noPull);
+    }
+    v128_t vx = wasm_i32x4_add(m.c, pullX);
+    v128_t vy = wasm_i32x4_add(m.d, pullY);
     const v128_t x = wasm_i32x4_add(m.a, DivideByTen(vx));
     const v128_t y = wasm_i32x4_add(m.b, DivideByTen(vy));
     const v128_t on = wasm_v128_and(WasmOnCanvas(c, x, y), valid);
