@@ -24,12 +24,40 @@ inline v128_t TimesTen(v128_t v) {
     return wasm_i32x4_add(wasm_i32x4_shl(v, 3), wasm_i32x4_shl(v, 1));
 }
 
+// The signed 64-bit products of lanes 0, 1 (Low) or 2, 3 (High) of a and b.
+// For wasm they are written as the one instruction each: clang 14 turns the
+// intrinsics, given a constant, into sign extensions and an i64x2.mul, which
+// x86 engines make of three 32-bit multiplies and five other instructions.
+#if defined(__wasm_simd128__)
+inline v128_t ExtMulLow(v128_t a, v128_t b) {
+    v128_t product;
+    __asm__("local.get %1\n\tlocal.get %2\n\ti64x2.extmul_low_i32x4_s\n\tlocal.set %0"
+            : "=r"(product)
+            : "r"(a), "r"(b));
+    return product;
+}
+inline v128_t ExtMulHigh(v128_t a, v128_t b) {
+    v128_t product;
+    __asm__("local.get %1\n\tlocal.get %2\n\ti64x2.extmul_high_i32x4_s\n\tlocal.set %0"
+            : "=r"(product)
+            : "r"(a), "r"(b));
+    return product;
+}
+#else
+inline v128_t ExtMulLow(v128_t a, v128_t b) {
+    return wasm_i64x2_extmul_low_i32x4(a, b);
+}
+inline v128_t ExtMulHigh(v128_t a, v128_t b) {
+    return wasm_i64x2_extmul_high_i32x4(a, b);
+}
+#endif
+
 // v / 10 truncating toward zero, exact for every 32-bit v: the high half of
 // v * 0x66666667 shifted right by 2 is floor(v / 10), and 1 more for negative v.
 inline v128_t DivideByTen(v128_t v) {
     const v128_t magic = Splat(0x66666667);
-    const v128_t low = wasm_i64x2_extmul_low_i32x4(v, magic);
-    const v128_t high = wasm_i64x2_extmul_high_i32x4(v, magic);
+    const v128_t low = ExtMulLow(v, magic);
+    const v128_t high = ExtMulHigh(v, magic);
     const v128_t upper = wasm_i32x4_shuffle(low, high, 1, 3, 5, 7);
     return wasm_i32x4_sub(wasm_i32x4_shr(upper, 2), wasm_i32x4_shr(v, 31));
 }
@@ -87,11 +115,11 @@ inline void AttractFour(Particle* p, const WasmCanvasLanes& c, const AttractorLa
     }
     const v128_t nx = TimesTen(dx);
     const v128_t ny = TimesTen(dy);
-    // abs(INT32_MIN) stays INT32_MIN, whose top bit also sends it the long way.
-    const v128_t magnitudes =
-        wasm_v128_or(wasm_v128_or(wasm_i32x4_abs(nx), wasm_i32x4_abs(ny)), wasm_i32x4_abs(d));
+    // |dx| and |dy| below 2^20 keep 10 dx, 10 dy and d below 2^24. abs(INT32_MIN)
+    // stays INT32_MIN, whose top bit also sends it the long way.
+    const v128_t magnitudes = wasm_v128_or(wasm_i32x4_abs(dx), wasm_i32x4_abs(dy));
     v128_t pullX, pullY;
-    if (!wasm_v128_any_true(wasm_v128_and(magnitudes, Splat(static_cast<int32_t>(0xFF000000u))))) {
+    if (!wasm_v128_any_true(wasm_v128_and(magnitudes, Splat(static_cast<int32_t>(0xFFF00000u))))) {
         const v128_t df = wasm_f32x4_convert_i32x4(d);
         pullX = DivideThroughFloat(nx, df);
         pullY = DivideThroughFloat(ny, df);
@@ -99,9 +127,17 @@ inline void AttractFour(Particle* p, const WasmCanvasLanes& c, const AttractorLa
         pullX = DivideThroughDouble(nx, d);
         pullY = DivideThroughDouble(ny, d);
     }
-    const v128_t noPull = wasm_i32x4_eq(d, Splat(0));
-    v128_t vx = wasm_i32x4_add(m.c, wasm_v128_andnot(pullX, noPull));
-    v128_t vy = wasm_i32x4_add(m.d, wasm_v128_andnot(pullY, noPull));
+    if (kHeld) {
+        // Held, d is 0 at every distance below 4, where no pull is added.
+        // Free, d is 0 only where dx and dy are both 0 or both INT32_MIN,
+        // whose 10 dx and 10 dy wrap to 0 too: 0 / 0 is NaN, which truncates
+        // to 0, so those lanes need no mask.
+        const v128_t noPull = wasm_i32x4_eq(d, Splat(0));
+        pullX = wasm_v128_andnot(pullX, noPull);
+        pullY = wasm_v128_andnot(pullY, noPull);
+    }
+    v128_t vx = wasm_i32x4_add(m.c, pullX);
+    v128_t vy = wasm_i32x4_add(m.d, pullY);
     const v128_t x = wasm_i32x4_add(m.a, DivideByTen(vx));
     const v128_t y = wasm_i32x4_add(m.b, DivideByTen(vy));
     const v128_t on = wasm_v128_and(WasmOnCanvas(c, x, y), valid);
