@@ -108,7 +108,9 @@ inline void AttractFour(Particle* p, const WasmCanvasLanes& c, const AttractorLa
     const WasmColumns m = LoadWasmColumns(p, kWasmMotionOffset);  // x, y, vx, vy
     const v128_t dx = wasm_i32x4_sub(a.x, m.a);
     const v128_t dy = wasm_i32x4_sub(a.y, m.b);
-    v128_t d = wasm_i32x4_add(wasm_i32x4_abs(dx), wasm_i32x4_abs(dy));
+    const v128_t adx = wasm_i32x4_abs(dx);
+    const v128_t ady = wasm_i32x4_abs(dy);
+    v128_t d = wasm_i32x4_add(adx, ady);
     if (kHeld) {
         // d / 4 truncating: negative values are rounded up by adding 3 first.
         d = wasm_i32x4_shr(wasm_i32x4_add(d, wasm_u32x4_shr(wasm_i32x4_shr(d, 31), 30)), 2);
@@ -117,7 +119,7 @@ inline void AttractFour(Particle* p, const WasmCanvasLanes& c, const AttractorLa
     const v128_t ny = TimesTen(dy);
     // |dx| and |dy| below 2^20 keep 10 dx, 10 dy and d below 2^24. abs(INT32_MIN)
     // stays INT32_MIN, whose top bit also sends it the long way.
-    const v128_t magnitudes = wasm_v128_or(wasm_i32x4_abs(dx), wasm_i32x4_abs(dy));
+    const v128_t magnitudes = wasm_v128_or(adx, ady);
     v128_t pullX, pullY;
     if (!wasm_v128_any_true(wasm_v128_and(magnitudes, Splat(static_cast<int32_t>(0xFFF00000u))))) {
         const v128_t df = wasm_f32x4_convert_i32x4(d);

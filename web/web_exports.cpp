@@ -32,6 +32,9 @@ void vt_button_down() { OnLeftButtonDown(); }
 void vt_button_up() { OnLeftButtonUp(); }
 void vt_frame() { RunFrame(MemoryWindowDC()); }
 int32_t vt_quit_requests() { return WebQuitRequests(); }
+// How long a press must be held not to be a short click, for the page's
+// cancelled touch, which lets go as a held press does.
+uint32_t vt_long_press_ms() { return kLongPressMs; }
 
 // For the browser tests and the benchmark alone (tests/web/page_hooks.mjs),
 // and all they need: a session script run here, as web_replay runs it, and

@@ -14,7 +14,6 @@ const kMaxRunPixels = 1920 * 1080;
 const kEscape = 27;
 const kAnyKey = 0x41;  // for a key the browser gives no code for
 const kMessageMs = 8000;
-const kLongPressMs = 1000;  // as control/frame_controller.h has it
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
@@ -266,7 +265,8 @@ function onPointerUp(event) {
 function onPointerCancel(event) {
   if (!run.running || !isButton(event)) return;
   const held = (now() - run.pressTick) >>> 0;
-  core.vt_set_tick(held > kLongPressMs ? now() : (run.pressTick + kLongPressMs + 1) >>> 0);
+  const longPress = core.vt_long_press_ms();
+  core.vt_set_tick(held > longPress ? now() : (run.pressTick + longPress + 1) >>> 0);
   core.vt_button_up();
   core.vt_set_tick(now());
 }
