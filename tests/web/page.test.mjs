@@ -115,6 +115,16 @@ async function startRun(page) {
   await page.waitForFunction(() => window.vantrel.state().running, undefined, poll);
 }
 
+// A run whose swarm has flown for 20 frames; the picture's hash from before it.
+async function swarmingRun(page) {
+  await openPage(page);
+  const picture = await canvasHash(page);
+  await startRun(page);
+  await page.mouse.move(100, 300);
+  await framesAtLeast(page, 20);
+  return picture;
+}
+
 describe('the page', () => {
   pageTest('loads and shows the built-in picture with its choices', async (page) => {
     await openPage(page);
@@ -205,11 +215,7 @@ describe('the page', () => {
   }
 
   pageTest('Escape stops at once and shows the picture as it was', async (page) => {
-    await openPage(page);
-    const picture = await canvasHash(page);
-    await startRun(page);
-    await page.mouse.move(100, 300);
-    await framesAtLeast(page, 20);
+    const picture = await swarmingRun(page);
     await page.keyboard.press('Escape');
     const stopped = await state(page);
     assert.deepEqual([stopped.running, stopped.ended], [false, 'escape']);
@@ -225,11 +231,7 @@ describe('the page', () => {
   // and leaving it (the browser's own way out, here the page's call) stops
   // the run as Escape does. Firefox and WebKit take a real Escape for it.
   pageTest('leaving full screen stops the run as Escape does', async (page) => {
-    await openPage(page);
-    const picture = await canvasHash(page);
-    await startRun(page);
-    await page.mouse.move(100, 300);
-    await framesAtLeast(page, 20);
+    const picture = await swarmingRun(page);
     assert.equal(await page.evaluate(() => document.fullscreenElement !== null), true, 'in full screen');
     await page.evaluate(() => document.exitFullscreen());
     await page.waitForFunction(() => !window.vantrel.state().running, undefined, poll);
