@@ -18,7 +18,18 @@ const kTypes = {
 };
 const kMethods = 'GET, HEAD';
 const kSignals = ['SIGINT', 'SIGTERM', 'SIGHUP'];
-const kStopMs = 500;  // the longest a stop waits for the sockets to close
+// The longest a stop waits for the sockets to close: closing them takes a few
+// ms, so this only ends a stop that has gone wrong, and is long enough that a
+// test can tell the two apart on a busy machine.
+const kStopMs = 2000;
+// What a failure to reach a file means: nothing there (a name too long or a
+// symlink loop names nothing either), not ours to serve, or the server's own
+// trouble, which for want of file handles may pass. Any other is a 500.
+const kFailures = {
+  ENOENT: 404, ENOTDIR: 404, ENAMETOOLONG: 404, ELOOP: 404,
+  EACCES: 403, EPERM: 403, EMFILE: 503, ENFILE: 503,
+};
+const kTexts = { 400: 'bad request', 403: 'forbidden', 404: 'not found', 500: 'server error', 503: 'server busy' };
 
 // Whether file lies in the folder root or is root itself. The separator
 // matters: without it, root "/a/site" would hold "/a/site-old/x".
@@ -26,10 +37,31 @@ function isWithin(root, file) {
   return file === root || file.startsWith(root.endsWith(sep) ? root : root + sep);
 }
 
-// The real path of the file an address names, or null when there is none or it
-// lies outside root (itself a real path): checked before the file is touched,
-// and again once every symlink on the way is resolved.
-async function fileFor(root, path) {
+function statusFor(error) {
+  return kFailures[error?.code] ?? 500;
+}
+
+// The decoded path a request target names, or null. A target that starts with
+// "/" is all path, even from a "//" on (a host there is no host); an absolute
+// URL's host is not ours to check. Either is read under a fixed origin so that
+// its dot segments, plain or encoded, are taken off.
+function pathOf(target) {
+  try {
+    let url;
+    if (target.startsWith('/')) url = new URL(`http://x${target}`);
+    else if (/^https?:\/\//i.test(target)) url = new URL(target);
+    else return null;
+    return decodeURIComponent(url.pathname);
+  } catch {
+    return null;
+  }
+}
+
+// The real path of the file an address names, or the status that says why
+// there is none: checked before the file is touched, and again once every
+// symlink on the way is resolved (root is itself a real path). Anything there
+// but a file or a folder with an index is not served.
+async function fileFor(root, path, { realpath, stat }) {
   const named = normalize(join(root, path));
   if (!isWithin(root, named)) return { status: 403 };
   let file;
@@ -40,47 +72,45 @@ async function fileFor(root, path) {
       file = await realpath(join(file, 'index.html'));
       if (!isWithin(root, file)) return { status: 403 };
     }
-    return (await stat(file)).isFile() ? { file } : { status: 404 };
-  } catch {
-    return { status: 404 };
+    return (await stat(file)).isFile() ? { file } : { status: 403 };
+  } catch (error) {
+    return { status: statusFor(error) };
   }
 }
 
-function answer(response, status, headers = {}) {
-  const text = `${status === 403 ? 'forbidden' : status === 404 ? 'not found' : 'bad request'}\n`;
-  response.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8', ...headers });
-  response.end(response.req.method === 'HEAD' ? undefined : text);
+function answer(response, status) {
+  const headers = { 'Content-Type': 'text/plain; charset=utf-8' };
+  if (status === 503) headers['Retry-After'] = '1';
+  response.writeHead(status, headers);
+  response.end(response.req.method === 'HEAD' ? undefined : `${kTexts[status]}\n`);
 }
 
-export async function serve(dir, port = 0, host = '127.0.0.1') {
-  const root = await realpath(resolve(dir));
+// options.fs may stand in for any of readFile, realpath and stat (as
+// node:fs/promises has them), so that a test can make the file system fail.
+export async function serve(dir, port = 0, host = '127.0.0.1', options = {}) {
+  const fs = { readFile, realpath, stat, ...options.fs };
+  const root = await fs.realpath(resolve(dir));
   const server = createServer(async (request, response) => {
     if (request.method !== 'GET' && request.method !== 'HEAD') {
       response.writeHead(405, { Allow: kMethods, 'Content-Type': 'text/plain; charset=utf-8' });
       response.end('only GET and HEAD\n');
       return;
     }
-    let path;
-    try {
-      path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    } catch {
+    const path = pathOf(request.url);
+    if (path === null || path.includes('\0')) {
       answer(response, 400);
       return;
     }
-    if (path.includes('\0')) {
-      answer(response, 400);
-      return;
-    }
-    const { file, status } = await fileFor(root, path);
+    const { file, status } = await fileFor(root, path, fs);
     if (!file) {
       answer(response, status);
       return;
     }
     let body;
     try {
-      body = await readFile(file);
-    } catch {
-      answer(response, 404);
+      body = await fs.readFile(file);
+    } catch (error) {
+      answer(response, statusFor(error));
       return;
     }
     response.writeHead(200, {

@@ -6,6 +6,7 @@ import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { readFile, realpath, stat } from 'node:fs/promises';
 import { request } from 'node:http';
 import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -40,13 +41,14 @@ function startCommand(script, args) {
     exited.then(({ code, signal }) => reject(new Error(`serve.mjs ended (${code ?? signal}) before it listened: ${output}`)));
   });
   // How it ended: its status or signal, and how long after the signal; one
-  // still running two seconds on is killed, and says so.
+  // still running five seconds on, well past its own 2 s fallback, is killed,
+  // and says so.
   const stop = async (signal) => {
     const sent = performance.now();
     child.kill(signal);
     let timer;
     const late = new Promise((resolve) => {
-      timer = setTimeout(() => { child.kill('SIGKILL'); resolve({ code: 'still running' }); }, 2000);
+      timer = setTimeout(() => { child.kill('SIGKILL'); resolve({ code: 'still running' }); }, 5000);
     });
     const how = await Promise.race([exited, late]);
     clearTimeout(timer);
@@ -84,7 +86,7 @@ function withFolder(body) {
 }
 
 // site/ beside site-old/ and a file outside both, with symlinks out of the
-// site and one within it.
+// site, one within it and one that only leads to itself.
 function makeSites(dir) {
   mkdirSync(join(dir, 'site', 'sub'), { recursive: true });
   mkdirSync(join(dir, 'site-old'));
@@ -96,6 +98,7 @@ function makeSites(dir) {
   symlinkSync('../outside.txt', join(dir, 'site', 'leak.txt'));
   symlinkSync('/etc', join(dir, 'site', 'etc'));
   symlinkSync('sub/a.txt', join(dir, 'site', 'alias.txt'));
+  symlinkSync('loop', join(dir, 'site', 'loop'));
   return join(dir, 'site');
 }
 
@@ -126,29 +129,39 @@ describe('the server', () => {
     }));
   }
 
-  // Connections that close() alone would wait for: one that has sent half a
-  // request, one idle after its answer (kept alive), and the signal's own
-  // status, 128 + the signal where a shell reads it.
+  // Connections that close() alone would wait for: one idle after its answer
+  // (kept alive) and one that has sent half a request. That half comes in the
+  // same write as a whole one, so once that is answered the server has read
+  // it: sent on its own, the signal could come before the server has read a
+  // byte of it, and close() would drop it as idle. The server drops them in a
+  // few ms; its fallback ends the process only after 2 s, so a second tells
+  // the two apart however busy the machine. And the signal's own status,
+  // 128 + the signal where a shell reads it.
   for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
-    test(`${signal} ends the command within a second whatever its connections are doing`, withFolder(async (dir) => {
+    test(`${signal} ends the command and drops its connections within a second whatever they are doing`, withFolder(async (dir) => {
       const run = startCommand(serveScript, [makeSites(dir)]);
       const sockets = [];
       try {
         const { port } = new URL(await run.address);
-        const half = connect(port, '127.0.0.1');
-        sockets.push(half);
-        half.on('error', () => {});
-        await new Promise((resolve) => half.once('connect', resolve));
-        half.write('GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\n');
-        const idle = connect(port, '127.0.0.1');
-        sockets.push(idle);
-        idle.on('error', () => {});
-        idle.write('GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n');
-        await new Promise((resolve) => idle.once('data', resolve));
-        await new Promise((resolve) => setTimeout(resolve, 100));
+        const open = async (then = '') => {
+          const socket = connect(port, '127.0.0.1');
+          sockets.push(socket);
+          socket.on('error', () => {});
+          const closed = new Promise((resolve) => socket.once('close', () => resolve(performance.now())));
+          socket.write(`GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n${then}`);
+          await new Promise((resolve) => socket.once('data', resolve));
+          return { closed };  // not closed itself, which an await would wait out
+        };
+        const idle = await open();
+        const half = await open('GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\n');
+        const sent = performance.now();
         const { code, signal: by, ms } = await run.stop(signal);
         assert.deepEqual({ code, signal: by }, { code: null, signal });
         assert.ok(ms < 1000, `it took ${ms} ms to end`);
+        for (const [name, { closed }] of [['idle', idle], ['half', half]]) {
+          const ms = (await closed) - sent;
+          assert.ok(ms < 1000, `the ${name} connection closed ${ms} ms after the signal`);
+        }
       } finally {
         run.child.kill('SIGKILL');
         for (const socket of sockets) socket.destroy();
@@ -206,14 +219,76 @@ describe('the server', () => {
         ['/leak.txt', 403],
         ['/etc/passwd', 403],
         ['/nothing', 404],
+        // Names that cannot name a file: nothing is there, nothing is wrong.
+        ['/loop', 404, 'not found\n'],
+        [`/${'a'.repeat(300)}`, 404, 'not found\n'],
         ['/sub/a.txt%00.html', 400],
         ['/%E0%A4%A', 400],
+        // A path from "//" on is still all path: its first segment is no host.
+        ['//index.html', 200, '<p>the site</p>\n'],
+        ['///sub/a.txt', 200, 'inside\n'],
+        ['//x/index.html', 404, 'not found\n'],
+        ['//sub/', 404],
+        ['//etc/passwd', 403],
+        ['//..%2f..%2foutside.txt', 403],
+        ['/sub/a.txt?x=//y#z', 200, 'inside\n'],
+        // An absolute URL is read for its path, whatever its host.
+        ['http://127.0.0.1/sub/a.txt', 200, 'inside\n'],
+        ['HTTP://elsewhere.example:81/sub/a.txt', 200, 'inside\n'],
+        ['http://x//x/index.html', 404],
+        ['http://x/..%2foutside.txt', 403],
+        ['*', 400],
+        ['sub/a.txt', 400],
+        ['file:///sub/a.txt', 400],
       ]) {
         const answer = await fetchRaw(address, path);
         assert.equal(answer.status, status, path);
         assert.doesNotMatch(answer.body, /SECRET|root:/, path);
         if (body !== undefined) assert.equal(answer.body, body, path);
       }
+    } finally {
+      server.closeAllConnections();
+      await new Promise((resolve) => server.close(resolve));
+    }
+  }));
+
+  // A stand-in for the file system fails in the one function a case names:
+  // what is not there is not found, what may not be read is forbidden, and
+  // anything else is the server's own failure, one that may pass while it
+  // lacks file handles. Any of the three calls may be the one that fails.
+  test('a failure to reach a file is answered by what it means', withFolder(async (dir) => {
+    let fault = null;
+    const fs = {};
+    for (const [name, real] of Object.entries({ readFile, realpath, stat })) {
+      fs[name] = async (...args) => {
+        if (fault?.name !== name) return real(...args);
+        if (fault.gives) return fault.gives;
+        throw Object.assign(new Error(`${name} failed`), { code: fault.code });
+      };
+    }
+    const server = await serve(makeSites(dir), 0, '127.0.0.1', { fs });
+    const address = `http://127.0.0.1:${server.address().port}/`;
+    try {
+      for (const name of ['realpath', 'stat', 'readFile']) {
+        for (const [code, status, text] of [
+          ['ENOENT', 404, 'not found'], ['ENOTDIR', 404, 'not found'],
+          ['EACCES', 403, 'forbidden'], ['EPERM', 403, 'forbidden'],
+          ['EMFILE', 503, 'server busy'], ['ENFILE', 503, 'server busy'],
+          ['EIO', 500, 'server error'], [undefined, 500, 'server error'],
+        ]) {
+          fault = { name, code };
+          const answer = await fetchRaw(address, '/sub/a.txt');
+          const what = `${name} ${code}`;
+          assert.deepEqual([answer.status, answer.body], [status, `${text}\n`], what);
+          assert.equal(answer.headers['retry-after'], status === 503 ? '1' : undefined, what);
+        }
+      }
+      // Something there that is neither a file nor a folder, such as a pipe.
+      fault = { name: 'stat', gives: { isFile: () => false, isDirectory: () => false } };
+      const pipe = await fetchRaw(address, '/sub/a.txt');
+      assert.deepEqual([pipe.status, pipe.body], [403, 'forbidden\n']);
+      fault = null;
+      assert.equal((await fetchRaw(address, '/sub/a.txt')).body, 'inside\n');
     } finally {
       server.closeAllConnections();
       await new Promise((resolve) => server.close(resolve));
