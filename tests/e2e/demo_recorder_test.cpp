@@ -18,6 +18,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "demo_frames.h"
 #include "demo_gif.h"
@@ -55,6 +56,22 @@ pid_t RecordersXvfb() {
     return pid.empty() ? -1 : static_cast<pid_t>(std::stol(pid));
 }
 
+// The GIF's unfinished files beside it, <GIF>.<six letters>.part, by name.
+std::vector<std::string> UnfinishedBeside(const std::string& gifPath) {
+    const std::filesystem::path gif(gifPath);
+    const std::string start = gif.filename().string() + ".";
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(gif.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == start.size() + 11 && name.compare(0, start.size(), start) == 0 &&
+            name.compare(name.size() - 5, 5, ".part") == 0) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
 void ExpectNothingLeft(const std::string& gifPath, pid_t xvfb) {
     const std::string prefix = kWorkDir + "/wineprefix";
     EXPECT_TRUE(WaitUntil(10s, [&] { return WineProcessesOf(prefix).empty(); }))
@@ -65,7 +82,7 @@ void ExpectNothingLeft(const std::string& gifPath, pid_t xvfb) {
     }
     EXPECT_FALSE(std::filesystem::exists(kWorkDir + "/xvfb.pid"));
     EXPECT_FALSE(std::filesystem::exists(kWorkDir + "/frames")) << "frames left behind";
-    EXPECT_FALSE(std::filesystem::exists(gifPath + ".part")) << "a partial GIF left behind";
+    EXPECT_EQ(UnfinishedBeside(gifPath), std::vector<std::string>{}) << "a partial GIF left behind";
 }
 
 // A binary PPM with 8-bit channels, as ImageMagick writes them; nothing when
@@ -233,7 +250,7 @@ TEST(DemoRecorder, BadOptionsAreRefusedAtOnceByTheRecorderAndByTheRunCommand) {
         }
         StopSession(workDir);  // what a recorder that let the option through started
         EXPECT_FALSE(std::filesystem::exists(workDir)) << c.option << " " << c.value;
-        EXPECT_FALSE(std::filesystem::exists(dir + "/demo.gif.part")) << c.option << " " << c.value;
+        EXPECT_EQ(UnfinishedBeside(dir + "/demo.gif"), std::vector<std::string>{}) << c.option << " " << c.value;
     }
 }
 
@@ -279,7 +296,7 @@ TEST(DemoRecorder, StoppedBySignalItLeavesNothingRunningAndNoFilesBehind) {
             EXPECT_NE(Slurp(secondLog).find(says), std::string::npos) << Slurp(secondLog);
             EXPECT_FALSE(HasExited(recorder)) << Slurp(log);
             EXPECT_TRUE(XvfbRunning(xvfb)) << "the second recording ended the first's X server";
-            EXPECT_FALSE(std::filesystem::exists(dir + "/second.gif.part"));
+            EXPECT_EQ(UnfinishedBeside(dir + "/second.gif"), std::vector<std::string>{});
         }
         kill(recorder.pid, c.signal);
         EXPECT_TRUE(reached && xvfb > 0) << "at " << c.stage << ": " << Slurp(log);
@@ -383,7 +400,7 @@ TEST(DemoRecorder, GifThatDoesNotFitOnTheDiskFailsAndLeavesTheOldOne) {
     EXPECT_NE(error.find("cannot write " + gifPath + ": "), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     EXPECT_EQ(Slurp(gifPath), before);
-    EXPECT_FALSE(std::filesystem::exists(gifPath + ".part"));
+    EXPECT_EQ(UnfinishedBeside(gifPath), std::vector<std::string>{});
     EXPECT_FALSE(std::filesystem::exists(dir + "/frames"));
 }
 

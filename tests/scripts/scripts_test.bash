@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The scripts under faults: another run already going in the clone, Ctrl-C,
 # SIGTERM or SIGHUP during a build, bad options, --out onto a folder of the
-# user's, a file, /proc or a read-only place, a port in use, a full disk, a
-# read-only clone, an older release in the output folder, a fuzz run beside
-# the seeds. Each case runs the scripts in a copy of them, with stand-ins for
-# cmake, ctest, gcovr and the programs they build, so the whole takes
-# seconds. The cases that need a small or a read-only file system mount a
-# tmpfs, which only root can; elsewhere they are skipped, and say so.
+# user's, a file, /proc, a mount point or a read-only place, a file of the
+# user's beside the demo's GIF, a port in use, a full disk, a read-only
+# clone, an older release in the output folder, a fuzz run beside the seeds.
+# Each case runs the scripts in a copy of them, with stand-ins for cmake,
+# ctest, gcovr and the programs they build, so the whole takes seconds. The
+# cases that need a small or a read-only file system, or a mount point, mount
+# a tmpfs or bind a folder, which only root can; elsewhere they are skipped,
+# and say so. Whatever ends the test, what it mounted is unmounted.
 #   tests/scripts/scripts_test.bash
 # Ends with a line "N passed, N failed, N skipped"; exits non-zero on a failure.
 set -euo pipefail
@@ -33,13 +35,18 @@ mounts=()
 groups=()
 passed=0 failed=0 skipped=0
 
+# Bash runs it on SIGINT, SIGTERM and SIGHUP too.
 cleanup() {
-    local group mount
+    local group mount i
     for group in "${groups[@]}"; do
         kill -KILL -- "-$group" 2>/dev/null || true
     done
-    for mount in "${mounts[@]}"; do
-        umount "$mount" 2>/dev/null || true
+    # The last mounted first, in case one is inside another; lazily when
+    # something still has a file open there, rather than left mounted.
+    mounts=("${mounts[@]}")
+    for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
+        mount=${mounts[i]}
+        umount "$mount" 2>/dev/null || umount -l "$mount" 2>/dev/null || true
     done
     if [ "$failed" -eq 0 ]; then
         rm -rf "$work"
@@ -214,12 +221,27 @@ ORIGINAL_PATH=$PATH
 # The processes the stand-ins started: cmake itself, its sleep, the recorder.
 fake_pids() { awk '{ print $2 }' "$FAKE_LOG"; }
 
-# A tmpfs of that size at the folder, or false where none can be mounted.
-small_disk() {
-    mkdir -p "$1"
-    [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o "size=$2" tmpfs "$1" 2>/dev/null || return 1
-    mounts+=("$1")
+# mount_at FOLDER ARGUMENTS...: mounts at the folder what mount's arguments
+# say, or is false and says why in $why. The folder is listed for the cleanup
+# before it is mounted, so that no way out leaves it mounted.
+mount_at() {
+    local folder=$1 output
+    shift
+    mkdir -p "$folder"
+    if [ "$(id -u)" -ne 0 ]; then
+        why="only root can mount"
+        return 1
+    fi
+    mounts+=("$folder")
+    if ! output=$(mount "$@" "$folder" 2>&1); then
+        unset 'mounts[-1]'
+        why="this root may not mount (${output##*: })"
+        return 1
+    fi
 }
+
+# A tmpfs of that size at the folder, or false where none can be mounted.
+small_disk() { mount_at "$1" -t tmpfs -o "size=$2" tmpfs; }
 
 # start NAME COMMAND...: runs it in the background, output in $work/NAME.out.
 start() {
@@ -365,6 +387,35 @@ check "the first records on" running "$first"
 kill -TERM -- "-$first" 2>/dev/null || true
 finish "$first"
 
+echo "== a recording, or one refused, leaves a file of the user's beside the GIF alone"
+new_clone part
+# Its size, mode, time and bytes.
+as_it_is() { stat -c '%s %a %y' "$1" && sha256sum <"$1"; }
+while IFS='|' read -r gif options; do
+    mkdir -p "$(dirname "$gif")"
+    head -c 5000 /dev/urandom >"$gif.part"
+    before=$(as_it_is "$gif.part")
+    : >"$FAKE_LOG"
+    # shellcheck disable=SC2086
+    start part "$clone/scripts/run" --record $options
+    first=$started
+    wait_for 20 reached "^recorder" "$first" || true
+    check "run --record${options:+ $options}: the recorder starts on it, and $(basename "$gif").part is as it was" \
+        eval 'has "$FAKE_LOG" "--out $gif " && [ "$(as_it_is "$gif.part")" = "$before" ]'
+    # Refused for the lock, after the checks of --out.
+    status=0
+    # shellcheck disable=SC2086
+    "$clone/scripts/run" --record $options >"$work/part-second.out" 2>&1 </dev/null || status=$?
+    check "a second, refused, leaves it as it was too, and nothing else is beside it" \
+        eval '[ "$status" -eq 2 ] && [ "$(as_it_is "$gif.part")" = "$before" ] &&
+              [ "$(ls -A "$(dirname "$gif")")" = "$(basename "$gif").part" ]'
+    kill -TERM -- "-$first" 2>/dev/null || true
+    finish "$first"
+done <<EOF
+$work/part/demo/vantrel-demo.gif|--out $work/part/demo/vantrel-demo.gif
+$clone/build/demo/vantrel-demo.gif|
+EOF
+
 echo "== Ctrl-C while the run command builds"
 new_clone interrupt
 export FAKE_BUILD_SECONDS=30
@@ -490,13 +541,38 @@ home|is not empty, and not a site this command wrote
 a-file|is not a folder
 /dev/null|is not a folder
 link|is a symbolic link
-/proc|is not empty
+/proc|is a mount point
 /proc/new|cannot write in /proc
 |--out needs a path
 site-plus|holds files other than the site this command wrote there
 site-changed|holds files changed since this command wrote them
 EOF
 check "every folder and file there is as it was" [ "$(listing)" = "$before" ]
+
+echo "== scripts/web --out onto a mount point: refused at once, nothing touched; a folder inside it is fine"
+new_clone web-mount
+place=$work/web-mount/places
+mkdir -p "$place/bound-from"
+# A bind mount of a folder of the same file system: the same device as its parent.
+if mount_at "$place/empty-disk" -t tmpfs -o size=1m tmpfs &&
+   mount_at "$place/disk" -t tmpfs -o size=1m tmpfs &&
+   mount_at "$place/bound" --bind "$place/bound-from"; then
+    echo "my notes" >"$place/disk/notes.txt"
+    before=$(listing)
+    refused_outs web "$place" <<EOF
+empty-disk|'$place/empty-disk' is a mount point: the site is written beside it and renamed into place, which a mount point cannot be; give a folder inside it
+$place/empty-disk/|is a mount point
+disk|is a mount point
+bound|is a mount point
+EOF
+    check "every folder and file there is as it was, and nothing is beside them" [ "$(listing)" = "$before" ]
+    status=0
+    "$clone/scripts/web" --out "$place/empty-disk/site" >"$work/web-mount.out" 2>&1 || status=$?
+    check "a folder inside a mount point: exit 0, the site in it" \
+        eval '[ "$status" -eq 0 ] && (cd "$place/empty-disk/site" && sha256sum --quiet --strict -c .vantrel-web-site)'
+else
+    skip "scripts/web --out onto a mount point: none can be mounted: $why"
+fi
 
 echo "== scripts/web --out: a new folder, an empty one, its own site again"
 out=$work/web-out/new/site

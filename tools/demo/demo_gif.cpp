@@ -1,10 +1,11 @@
-#include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -95,7 +96,24 @@ std::vector<int> Delays(const std::vector<GrabbedFrame>& frames) {
     return delays;
 }
 
-std::string Unfinished(const std::string& gifPath) { return gifPath + ".part"; }
+// The GIF as it is written, beside it under a name made here: a file of the
+// user's, <GIF>.part among them, is never written over or removed. Empty,
+// and why in error, when the folder takes no file.
+std::string MakeUnfinished(const std::string& gifPath, std::string& error) {
+    std::string path = gifPath + ".XXXXXX.part";
+    const int file = mkstemps(path.data(), 5);
+    if (file < 0) {
+        error = "cannot write in " + std::filesystem::path(gifPath).parent_path().string() +
+                ": " + std::strerror(errno);
+        return {};
+    }
+    // mkstemps makes it for its owner alone; the GIF gets a new file's mode.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(file, 0666 & ~mask);
+    close(file);
+    return path;
+}
 
 struct GifLength {
     size_t images = 0;
@@ -168,7 +186,8 @@ std::string ShortGifReason(const std::string& gifPath) {
 }
 
 bool MakeGifFromFrames(const std::vector<GrabbedFrame>& frames, const std::string& gifPath,
-                       const std::string& logPath, std::string& error) {
+                       const std::string& unfinished, const std::string& logPath,
+                       std::string& error) {
     if (frames.size() < 3) {
         error = "too few frames for a GIF";
         return false;
@@ -196,7 +215,7 @@ bool MakeGifFromFrames(const std::vector<GrabbedFrame>& frames, const std::strin
         swarmCommand.push_back(GifFrameOf(frames[i].path));
     }
     const std::vector<std::string> wholeCommand = {
-        kGifsicle, "--no-warnings", "-O3", "--loopcount=forever", "-o", Unfinished(gifPath),
+        kGifsicle, "--no-warnings", "-O3", "--loopcount=forever", "-o", unfinished,
         GifFrameOf(frames.front().path), swarm, GifFrameOf(frames.back().path)};
     if (!RunAll({swarmCommand}, logPath) || !RunAll({wholeCommand}, logPath)) {
         error = StopSignal() != 0 ? "interrupted; nothing is left running"
@@ -207,7 +226,7 @@ bool MakeGifFromFrames(const std::vector<GrabbedFrame>& frames, const std::strin
     // its time: the times add up to the show's, image for image or not.
     int showCentiseconds = 0;
     for (int delay : delays) showCentiseconds += delay;
-    const std::optional<GifLength> written = MeasureGif(Unfinished(gifPath));
+    const std::optional<GifLength> written = MeasureGif(unfinished);
     if (!written || written->centiseconds != showCentiseconds || written->images < 3) {
         error = "cannot write " + gifPath + ": " +
                 (written ? "it shows " + std::to_string(written->centiseconds) + " of the " +
@@ -216,7 +235,7 @@ bool MakeGifFromFrames(const std::vector<GrabbedFrame>& frames, const std::strin
         return false;
     }
     std::error_code renamed;
-    std::filesystem::rename(Unfinished(gifPath), gifPath, renamed);
+    std::filesystem::rename(unfinished, gifPath, renamed);
     if (renamed) {
         error = "cannot write " + gifPath + ": " + renamed.message();
         return false;
@@ -245,21 +264,20 @@ std::string CheckGifPath(const std::string& gifPath) {
     }
     // A file made and removed at once is the one sure test: /proc or a
     // read-only mount look writable from the outside.
-    const std::string trial = Unfinished(gifPath);
-    const int file = open(trial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (file < 0) {
-        return "cannot write in " + folder.string() + ": " + std::strerror(errno);
-    }
-    close(file);
+    std::string why;
+    const std::string trial = MakeUnfinished(gifPath, why);
+    if (trial.empty()) return why;
     fs::remove(trial, error);
     return {};
 }
 
 bool MakeGif(const std::vector<GrabbedFrame>& frames, const std::string& gifPath,
              const std::string& logPath, std::string& error) {
-    const bool made = MakeGifFromFrames(frames, gifPath, logPath, error);
+    const std::string unfinished = MakeUnfinished(gifPath, error);
+    const bool made =
+        !unfinished.empty() && MakeGifFromFrames(frames, gifPath, unfinished, logPath, error);
     std::error_code ignored;
-    if (!made) std::filesystem::remove(Unfinished(gifPath), ignored);
+    if (!made && !unfinished.empty()) std::filesystem::remove(unfinished, ignored);
     if (!frames.empty()) {
         std::filesystem::remove_all(std::filesystem::path(frames[0].path).parent_path(), ignored);
     }
