@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controller_world.h"
@@ -92,6 +93,37 @@ TEST_F(OnTheWindow, TheLabelIsDrawnIntoTheCanvasTopLeft) {
     EXPECT_EQ(WindowAt(0, 0), 0xFFFFFFFFu);  // and the window shows it
 }
 
+// The glyphs as they must look, drawn here from the font's own grid (five
+// columns, seven rows, a glyph pixel 2 x 2 canvas pixels, one glyph pixel in
+// from the cell's top-left corner), so that a glyph turned, shifted or
+// mirrored in the drawing shows.
+TEST_F(OnTheWindow, GlyphsLightTheCellsOfTheirDrawing) {
+    const struct {
+        const WCHAR* text;
+        const char* rows[7];
+    } cases[] = {
+        {L"F", {"#####", "#....", "#....", "####.", "#....", "#....", "#...."}},
+        {L"P", {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."}},
+        {L"7", {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."}},
+        {L"4", {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."}},
+    };
+    for (const auto& c : cases) {
+        PresentFrame(fake::FakeWindowDC(), c.text);
+        std::string drawn, wanted;
+        for (int32_t y = 0; y < kLabelCellHeight; ++y) {
+            for (int32_t x = 0; x < kLabelCellWidth; ++x) {
+                drawn += CanvasAt(x, y) == 0 ? '#' : '.';
+                const int gx = x / 2 - 1, gy = y / 2 - 1;
+                const bool inked = gx >= 0 && gx < 5 && gy >= 0 && gy < 7 && c.rows[gy][gx] == '#';
+                wanted += inked ? '#' : '.';
+            }
+            drawn += '\n';
+            wanted += '\n';
+        }
+        EXPECT_EQ(drawn, wanted) << Narrow(c.text);
+    }
+}
+
 // The one copy the controller makes is the whole canvas at the origin; any
 // other, or onto a window picture of another size, is refused and copies
 // nothing. So is a second memory DC while the first is held, and text on a DC
@@ -120,11 +152,18 @@ TEST_F(OnTheWindow, AnythingButTheWholeCanvasIsRefused) {
             << c.what;
     }
     EXPECT_EQ(BitBlt(memory, 0, 0, kWidth, kHeight, memory, 0, 0, SRCCOPY), 0) << "onto itself";
-    windowPicture.width = kWidth - 1;
-    EXPECT_EQ(BitBlt(fake::FakeWindowDC(), 0, 0, kWidth, kHeight, memory, 0, 0, SRCCOPY), 0)
-        << "a window of another size";
+    // A window picture of another size, narrower, wider, shorter or taller,
+    // gets nothing: a copy into it would run past its rows or leave some.
+    for (const auto& [width, height] : {std::pair{kWidth - 1, kHeight}, std::pair{kWidth + 1, kHeight},
+                                        std::pair{kWidth, kHeight - 1}, std::pair{kWidth, kHeight + 1}}) {
+        windowPicture.width = width;
+        windowPicture.height = height;
+        EXPECT_EQ(BitBlt(fake::FakeWindowDC(), 0, 0, kWidth, kHeight, memory, 0, 0, SRCCOPY), 0)
+            << "a window of " << width << " x " << height;
+    }
     EXPECT_EQ(window, std::vector<uint32_t>(window.size(), 0u));
     windowPicture.width = kWidth;
+    windowPicture.height = kHeight;
     EXPECT_EQ(BitBlt(fake::FakeWindowDC(), 0, 0, kWidth, kHeight, memory, 0, 0, SRCCOPY), 1);
     EXPECT_EQ(WindowAt(kWidth - 1, kHeight - 1), 0xFF808080u);
     EXPECT_EQ(DeleteDC(memory), 1);
