@@ -14,6 +14,7 @@ namespace {
 
 ScriptRun testRun;
 char* testText = nullptr;
+void* heldBlocks = nullptr;
 
 }  // namespace
 
@@ -43,8 +44,9 @@ uint32_t vt_long_press_ms() { return kLongPressMs; }
 // (a ScriptStep), at the size given to vt_test_script if that is positive.
 char* vt_test_script(uint32_t length, int32_t width, int32_t height) {
     std::free(testText);
-    testText = static_cast<char*>(std::malloc(length + 1u));
     testRun = ScriptRun{};
+    // The text and its terminating zero, whose count must not wrap to nothing.
+    testText = length < SIZE_MAX ? static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1u)) : nullptr;
     if (testText == nullptr) return nullptr;
     testRun.text = testText;
     testRun.length = length;
@@ -53,6 +55,16 @@ char* vt_test_script(uint32_t length, int32_t width, int32_t height) {
     return testText;
 }
 int32_t vt_test_step() { return StepScript(testRun); }
+// Memory held for good, as on a device short of it: 1 if the block could be
+// had. Each block keeps the last, so that none can be optimised away.
+int32_t vt_test_hold(uint32_t bytes) {
+    if (bytes < sizeof(void*)) return 0;
+    void* block = std::malloc(bytes);  // NOLINT(cppcoreguidelines-no-malloc): held on purpose
+    if (block == nullptr) return 0;
+    *static_cast<void**>(block) = heldBlocks;
+    heldBlocks = block;
+    return 1;
+}
 const char* vt_test_error() { return testRun.error; }
 int32_t vt_test_homing_frames() { return scene.homingFrames; }
 int32_t vt_test_attractor_x() { return scene.attractorX; }

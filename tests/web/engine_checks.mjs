@@ -94,6 +94,10 @@ async function theEnd(driver) {
 const pictureHash = ({ width, height }) => nativeRun(`size ${width} ${height}\nshow\n`)[0];
 
 const state = (driver) => driver.evaluate(() => window.vantrel.state());
+// The state as a frame leaves it, read in the same animation frame: the size
+// the canvas covers cannot change between the page's frame and this.
+const frameState = (driver) => driver.evaluate(() =>
+  new Promise((resolve) => requestAnimationFrame(() => resolve(window.vantrel.state()))));
 const canvasHash = (driver) => driver.evaluate(() => window.vantrel.canvasHash());
 const framesAtLeast = (driver, n) =>
   waitFor(driver, (count) => window.vantrel.state().frames >= count, n, `${n} frames`);
@@ -102,6 +106,28 @@ async function startRun(driver) {
   await driver.click('start');
   await waitFor(driver, () => window.vantrel.state().running, null, 'the run to start');
 }
+
+// A check's run stopped, whatever the check left it doing, and full screen left.
+async function stopRun(driver) {
+  await driver.evaluate(() => {
+    if (window.vantrel.state().running) window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+  });
+  await waitFor(driver, () => document.fullscreenElement === null, null, 'full screen to be left');
+}
+
+// Some engines settle requestFullscreen(), and fire fullscreenchange, before
+// the page has its full-screen size (WebKitGTK, now and then, on a busy
+// machine): here every engine's promise settles at once, before any of it.
+function settleFullScreenAtOnce() {
+  const request = Element.prototype.requestFullscreen;
+  window.vantrelRestoreFullScreen = () => { Element.prototype.requestFullscreen = request; };
+  Element.prototype.requestFullscreen = function (options) {
+    request.call(this, options).catch(() => {});
+    return Promise.resolve();
+  };
+}
+
+const runSize = ({ width, height }) => ({ width, height });
 
 // The checks of one engine, which launch() starts and whose driver it gives.
 export function engineChecks(name, launch) {
@@ -140,7 +166,12 @@ export function engineChecks(name, launch) {
         });
         after(async () => { await driver?.close(); });
         const check = (what, body) => test(what, async () => {
-          await body();
+          try {
+            await body();
+          } catch (error) {
+            await stopRun(driver).catch(() => {});
+            throw error;
+          }
           assert.deepEqual(await driver.evaluate(() => window.vantrel.state().running), false, 'a run is left going');
           assert.deepEqual(await driver.evaluate(() => window.vantrelErrors.splice(0)),
             [], 'the page reported errors');
@@ -164,9 +195,25 @@ export function engineChecks(name, launch) {
 
         if (module === 'scalar') return;
 
-        check('the swarm follows the pointer, and a key re-forms the picture exactly', async () => {
-          await startRun(driver);
-          const { width, height } = await state(driver);
+        // The run is the size of the screen it covers, from its first frame
+        // to its last, however early full screen says it is on.
+        check('the run is the size of the screen, the swarm follows the pointer, and a key re-forms the picture exactly', async () => {
+          await driver.evaluate(settleFullScreenAtOnce);
+          try {
+            await startRun(driver);
+          } finally {
+            await driver.evaluate(() => window.vantrelRestoreFullScreen());
+          }
+          const started = await frameState(driver);
+          assert.deepEqual(runSize(started), started.covers, 'the run as it starts');
+          // In full screen, once it has settled, the page covers its whole window.
+          await waitFor(driver, () => document.fullscreenElement !== null &&
+            window.innerWidth === window.outerWidth && window.innerHeight === window.outerHeight,
+          null, 'the page to cover its window in full screen');
+          await framesAtLeast(driver, (await state(driver)).frames + 5);
+          const settled = await frameState(driver);
+          assert.deepEqual(runSize(settled), settled.covers, 'the run in full screen');
+          const { width, height } = settled;
           const target = { x: Math.round(width / 4), y: Math.round(height / 3) };
           await driver.move(target.x, target.y);
           await framesAtLeast(driver, 60);

@@ -14,7 +14,8 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { deflateSync, inflateSync } from 'node:zlib';
 import { serve } from '../../web/serve.mjs';
 
 const { chromium } = createRequire(new URL('../../web/package.json', import.meta.url))('playwright-core');
@@ -155,12 +156,6 @@ describe('the page', () => {
         `attractor ${JSON.stringify(s.attractor)}, pointer ${JSON.stringify(want)}`);
     }, { contextOptions: { viewport: { width, height }, deviceScaleFactor: scale } });
   }
-
-  pageTest('says what it needs when the browser has no WebAssembly', async (page) => {
-    await page.goto(address);
-    await page.waitForFunction(() => document.body.dataset.state === 'failed', undefined, poll);
-    assert.match(await page.locator('#message').textContent(), /needs WebAssembly/);
-  }, { initScript: () => { delete window.WebAssembly; } });
 
   // Its screenshot after the free flight is the README's picture (docs/web.png).
   pageTest('the swarm follows the pointer, and the held pull gathers it under it', async (page) => {
@@ -481,6 +476,237 @@ describe('the page, used roughly', () => {
   }, { initScript: () => {
     navigator.mediaDevices.getDisplayMedia = () =>
       Promise.reject(new DOMException('Permission denied', 'NotAllowedError'));
+  } });
+});
+
+// The colour the screen shows at (x, y), from a screenshot of that pixel: a
+// PNG of one pixel, whose one row's filter has no neighbour to predict from.
+async function screenPixel(page, x, y) {
+  const png = await page.screenshot({ clip: { x, y, width: 1, height: 1 } });
+  const chunks = [];
+  for (let at = 8; at < png.length; at += 12 + png.readUInt32BE(at)) {
+    if (png.toString('latin1', at + 4, at + 8) === 'IDAT') chunks.push(png.subarray(at + 8, at + 8 + png.readUInt32BE(at)));
+  }
+  return [...inflateSync(Buffer.concat(chunks)).subarray(1, 4)];
+}
+
+// A PNG of width x height one-bit pixels, all black: a few hundred KB, however
+// many pixels it says it has.
+function blackPng(width, height) {
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
+    const frame = Buffer.alloc(12 + data.length);
+    frame.writeUInt32BE(data.length, 0);
+    body.copy(frame, 4);
+    frame.writeUInt32BE(crc32(body), 8 + data.length);
+    return frame;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 1;  // bits a pixel, greyscale; the rest 0
+  const rows = Buffer.alloc((Math.ceil(width / 8) + 1) * height);
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]), chunk('IHDR', header),
+    chunk('IDAT', deflateSync(rows, { level: 9 })), chunk('IEND', Buffer.alloc(0))]);
+}
+
+function crc32(bytes) {
+  let crc = 0xFFFFFFFF;
+  for (const byte of bytes) {
+    crc ^= byte;
+    for (let k = 0; k < 8; ++k) crc = crc & 1 ? 0xEDB88320 ^ (crc >>> 1) : crc >>> 1;
+  }
+  return (crc ^ 0xFFFFFFFF) >>> 0;
+}
+
+describe('the page when something fails', () => {
+  // However a screen capture goes wrong, the page says so within a few
+  // seconds and runs on the built-in picture; the choices come back after it.
+  for (const [what, stream, said] of [
+    // A stream of a canvas that never asks for a frame sends none.
+    ['a screen that sends no picture', () => document.createElement('canvas').captureStream(0), /no picture came in 3 seconds/],
+    // The user stops sharing (or the window shared closes): before the page
+    // has the stream, and while it waits for its first picture.
+    ['a sharing stopped at once', () => {
+      const source = document.createElement('canvas').captureStream(0);
+      source.getVideoTracks()[0].stop();
+      return source;
+    }, /sharing was stopped/],
+    ['a sharing stopped while the page waits', () => {
+      const source = document.createElement('canvas').captureStream(0);
+      const [track] = source.getVideoTracks();
+      setTimeout(() => {
+        track.stop();
+        track.dispatchEvent(new Event('ended'));
+      }, 100);
+      return source;
+    }, /sharing was stopped/],
+  ]) {
+    pageTest(`${what}: the capture ends with a message`, async (page) => {
+      await openPage(page);
+      await page.click('#capture');
+      await page.waitForFunction(() => window.vantrel.state().running, undefined, { ...poll, timeout: 10000 });
+      assert.match(await page.locator('#message').textContent(), said);
+      assert.equal((await state(page)).picture, 'the built-in picture');
+      await page.keyboard.press('Escape');
+      assert.equal(await canvasHash(page), pictureHash());
+      for (const id of ['#start', '#capture']) assert.ok(await page.isEnabled(id), `${id} is off`);
+    }, { initScript: `navigator.mediaDevices.getDisplayMedia = async () => (${stream})();` });
+  }
+
+  // A screen on which nothing moves: its one picture, or the video's current
+  // one once the wait is over, is the picture.
+  pageTest('a still screen becomes the picture', async (page) => {
+    await openPage(page);
+    await page.click('#capture');
+    await page.waitForFunction(() => window.vantrel.state().running, undefined, { ...poll, timeout: 10000 });
+    assert.equal((await state(page)).picture, 'your screen');
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await pixelAt(page, 320, 180), [200, 60, 160]);
+  }, { initScript: () => {
+    navigator.mediaDevices.getDisplayMedia = async () => {
+      const source = document.createElement('canvas');
+      source.width = 64;
+      source.height = 36;
+      const context = source.getContext('2d');
+      context.fillStyle = 'rgb(200, 60, 160)';
+      context.fillRect(0, 0, 64, 36);
+      return source.captureStream();
+    };
+  } });
+
+  // Each way the module cannot be had says so, in its own words.
+  for (const [what, route, initScript, said] of [
+    ['no WebAssembly', null, () => { delete window.WebAssembly; }, /needs WebAssembly/],
+    ['a module missing from the site', (r) => r.fulfill({ status: 404, body: 'not found' }), null,
+      /could not load vantrel\.wasm \(404/],
+  ]) {
+    pageTest(`says why it cannot run: ${what}`, async (page) => {
+      if (route) await page.route('**/vantrel.wasm', route);
+      await page.goto(address);
+      await page.waitForFunction(() => document.body.dataset.state === 'failed', undefined, poll);
+      assert.match(await page.locator('#message').textContent(), said);
+      // Past the moment the line for a page that never started would show.
+      await page.waitForTimeout(2000);
+      assert.equal(await page.isVisible('#unstarted'), false);
+    }, { initScript });
+  }
+
+  // Opened as a file, a module script does not run: the page says, without
+  // a script, how to open it.
+  pageTest('opened as a file, it says how to open it', async (page) => {
+    await page.goto(pathToFileURL(join(site, 'index.html')).href);
+    await page.waitForSelector('#unstarted', { state: 'visible', timeout: 10000 });
+    assert.match(await page.locator('#unstarted').textContent(), /web server.*scripts\/web/s);
+    assert.equal(await page.evaluate(() => document.body.dataset.state), undefined);
+  });
+
+  // The page grows while memory is short: the picture cannot be had at the
+  // new size, and neither can a run; each says so, and the panel stays.
+  pageTest('memory refused at a new size is said, and the run is not started', async (page) => {
+    await openPage(page);
+    assert.ok(await page.evaluate(() => window.vantrel.starve()) > 0, 'no memory could be held');
+    await page.setViewportSize({ width: 1280, height: 720 });
+    await page.waitForFunction(() => !document.getElementById('message').hidden, undefined, poll);
+    assert.match(await page.locator('#message').textContent(), /not enough memory.*1280 x 720/);
+    await page.click('#start');
+    await page.waitForFunction(() => !document.getElementById('start').disabled, undefined, poll);
+    assert.match(await page.locator('#message').textContent(), /not enough memory.*1280 x 720/);
+    assert.equal((await state(page)).running, false);
+    assert.ok(await page.isVisible('#panel'));
+    await page.waitForFunction(() => document.fullscreenElement === null, undefined, poll);
+  });
+
+  // A picture whose pixels the browser will not decode, and a file that is
+  // no picture at all: each its own message, and no run.
+  for (const [what, file, said] of [
+    ['a picture too large to decode', { name: 'huge.png', mimeType: 'image/png', buffer: blackPng(40000, 40000) },
+      /huge\.png is a picture of 40000 x 40000 pixels that this browser could not decode/],
+    ['a file that is not a picture', { name: 'notes.png', mimeType: 'image/png', buffer: Buffer.from('not a picture\n') },
+      /notes\.png is not a picture this browser can read/],
+  ]) {
+    pageTest(`${what} is refused in its own words`, async (page) => {
+      await openPage(page);
+      await page.setInputFiles('#file', file);
+      await page.waitForFunction(() => !document.getElementById('message').hidden, undefined, poll);
+      assert.match(await page.locator('#message').textContent(), said);
+      assert.equal((await state(page)).running, false);
+      assert.equal(await canvasHash(page), pictureHash());
+    });
+  }
+
+  // The message lies over the swarm without taking its pointer: the swarm
+  // follows the pointer over it, and a click there sends the particles home.
+  pageTest('the message never takes the pointer', async (page) => {
+    await openPage(page);
+    await page.click('#capture');
+    await page.waitForFunction(() => window.vantrel.state().running, undefined, poll);
+    const box = await page.locator('#message').boundingBox();
+    const x = Math.round(box.x + box.width / 2), y = Math.round(box.y + box.height / 2);
+    assert.equal(await page.evaluate(([px, py]) => document.elementFromPoint(px, py).id, [x, y]), 'screen');
+    await page.mouse.move(x, y);
+    await framesAtLeast(page, (await state(page)).frames + 60);
+    const s = await state(page);
+    assert.ok(Math.abs(s.attractor.x - x) <= 9 && Math.abs(s.attractor.y - y) <= 9,
+      `attractor ${JSON.stringify(s.attractor)}, pointer ${JSON.stringify({ x, y })}`);
+    await page.mouse.click(x, y);
+    await page.waitForFunction(() => window.vantrel.state().ended !== '', undefined, poll);
+    assert.equal((await state(page)).ended, 'home');
+  }, { initScript: () => {
+    navigator.mediaDevices.getDisplayMedia = () =>
+      Promise.reject(new DOMException('Permission denied', 'NotAllowedError'));
+  } });
+
+  // Once a run has settled, the page changing size around it keeps the run
+  // as it is, letterboxed: pixels square, the pointer found where it is.
+  pageTest('a run keeps its shape and the pointer when the page changes size', async (page) => {
+    await openPage(page);
+    await startRun(page);
+    await page.evaluate(() => window.runFrames(61, 16));
+    assert.ok((await state(page)).settled, 'the run settled');
+    await page.setViewportSize({ width: 960, height: 360 });
+    await page.waitForFunction(() => window.innerWidth === 960, undefined, poll);
+    // 640 x 360 in 960 x 360: bars of 160 on each side.
+    await page.mouse.move(160 + 480, 120);
+    await page.evaluate(() => window.runFrames(60, 16));
+    const s = await state(page);
+    assert.deepEqual([s.width, s.height, s.covers.width], [640, 360, 960]);
+    assert.ok(Math.abs(s.attractor.x - 480) <= 9 && Math.abs(s.attractor.y - 120) <= 9,
+      `attractor ${JSON.stringify(s.attractor)}, pointer in the run at (480, 120)`);
+    // On the screen, between two frames: black bars, and the run's pixels
+    // where they belong.
+    assert.deepEqual(await screenPixel(page, 80, 180), [0, 0, 0]);
+    for (const [x, y] of [[170, 200], [639, 30], [950, 100]]) {
+      assert.deepEqual(await screenPixel(page, x, y), await pixelAt(page, x - 160, y), `(${x}, ${y})`);
+    }
+    await page.keyboard.press('Escape');
+  }, { initScript: heldFrames });
+
+  // The last run's way out of full screen ends late (held here until the test
+  // lets it go), and a new run starts meanwhile: the late change of full
+  // screen is the last run's, and the new one goes on.
+  pageTest('a run started while the last one leaves full screen goes on', async (page) => {
+    await swarmingRun(page);
+    await page.keyboard.press('Escape');
+    assert.equal((await state(page)).ended, 'escape');
+    assert.ok(await page.evaluate(() => document.fullscreenElement !== null), 'full screen was left at once');
+    await page.click('#start');
+    await page.evaluate(() => window.finishLeaving());
+    await page.waitForFunction(() => {
+      const s = window.vantrel.state();
+      return s.ended !== '' || (s.running && s.frames >= 20);
+    }, undefined, poll);
+    const s = await state(page);
+    assert.deepEqual([s.running, s.ended], [true, '']);
+    assert.ok(await page.evaluate(() => document.fullscreenElement !== null), 'the new run is in full screen');
+    await page.keyboard.press('Escape');
+  }, { initScript: () => {
+    const exit = Document.prototype.exitFullscreen;
+    Document.prototype.exitFullscreen = function () {
+      return new Promise((resolve, reject) => {
+        window.finishLeaving = () => exit.call(this).then(resolve, reject);
+      });
+    };
   } });
 });
 

@@ -2,7 +2,8 @@
 // itself does not carry: injected as a module once the page is ready
 // (page.addScriptTag), it imports the page's own module and puts
 // window.vantrel in reach of page.evaluate:
-//   state()              the run's state, the scene's homing and attractor
+//   state()              the run's state, the scene's homing and attractor,
+//                        and the size the canvas covers in device pixels
 //   canvasHash()         FNV-1a over the canvas's RGBA bytes, as web_replay
 //                        hashes the window's picture
 //   session(text)        a session script run in the wasm module (web_script.h),
@@ -16,6 +17,8 @@
 //                        the canvas
 //   liveFloor(ms)        frames a second of that floor on the page's animation
 //                        frames, at the page's size, for ms milliseconds
+//   starve()             the module's memory held but for a few MB, as on a
+//                        device short of it
 import { canvas, core, moduleUrl, present, run } from './vantrel.js';
 
 // web_script.h's ScriptStep.
@@ -103,16 +106,31 @@ function liveFloor(ms) {
   });
 }
 
+// Blocks of 1 GB, then smaller ones down to 16 MB, for as long as any can be
+// had; the MB held.
+function starve() {
+  let held = 0;
+  for (let mb = 1024; mb >= 16; mb /= 2) {
+    while (core.vt_test_hold(mb * 1024 * 1024)) held += mb;
+  }
+  return held;
+}
+
 window.vantrel = {
   state: () => ({
-    running: run.running, frames: run.frames, ended: run.ended, width: canvas.width,
+    running: run.running, settled: run.settled, frames: run.frames, ended: run.ended, width: canvas.width,
     height: canvas.height, homingFrames: core.vt_test_homing_frames(),
     attractor: { x: core.vt_test_attractor_x(), y: canvas.height - core.vt_test_attractor_y() },
     picture: run.pictureName, module: moduleUrl(),
+    covers: {
+      width: Math.round(canvas.clientWidth * devicePixelRatio),
+      height: Math.round(canvas.clientHeight * devicePixelRatio),
+    },
   }),
   canvasHash,
   session,
   bench,
   floor,
   liveFloor,
+  starve,
 };

@@ -35,8 +35,16 @@ async function loadCore(url) {
     env: { emscripten_notify_memory_growth: () => { image = null; } },
     wasi_snapshot_preview1: { proc_exit: (code) => { throw new Error(`vantrel.wasm ended (${code})`); } },
   };
-  const response = await fetch(url);
-  if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
+  let response;
+  try {
+    response = await fetch(url);
+  } catch (error) {
+    throw new NeedError(`This page could not load ${url} (${error.message}).${servedAdvice()}`);
+  }
+  if (!response.ok) {
+    throw new NeedError(`This page could not load ${url} (${response.status} ${response.statusText}): ` +
+      'the site is missing a file, or its server refused it.');
+  }
   const bytes = await response.arrayBuffer();
   let instance;
   try {
@@ -92,16 +100,17 @@ function openRun(width, height, readBack) {
   context = canvas.getContext('2d', { alpha: false, willReadFrequently: readBack });
   image = null;
   if (!core.vt_open(width, height)) {
-    throw new NeedError(`There is not enough memory for a picture of ${width} x ${height}.`);
+    throw new NeedError(`There is not enough memory here for a picture of ${width} x ${height} pixels: ` +
+      'close other tabs or make the window smaller, and try again.');
   }
 }
 
-// The run's size: the page's in device pixels, or smaller at the same shape
-// where that would be too many pixels to keep the frame rate.
+// The run's size: what the canvas covers, in device pixels, or smaller at the
+// same shape where that would be too many pixels to keep the frame rate.
 function runSize() {
   const ratio = window.devicePixelRatio || 1;
-  let width = Math.max(1, Math.round(window.innerWidth * ratio));
-  let height = Math.max(1, Math.round(window.innerHeight * ratio));
+  let width = Math.max(1, Math.round(canvas.clientWidth * ratio));
+  let height = Math.max(1, Math.round(canvas.clientHeight * ratio));
   if (width * height > kMaxRunPixels) {
     const scale = Math.sqrt(kMaxRunPixels / (width * height));
     width = Math.max(1, Math.floor(width * scale));
@@ -139,26 +148,38 @@ function now() {
 
 // ---- the live run ----
 
+// A run takes the size of what the canvas covers afresh until that size has
+// held for this many frames, and it has not been pressed: a browser may
+// settle its full screen, and say so, before the page has its new size.
+const kSettleFrames = 60;
+
 const run = {
   picture: null,    // what loadPicture takes
   pictureName: 'the built-in picture',
   running: false,
+  fullScreen: false,  // whether this run asked for full screen and was let
+  settled: false,   // past its start: a change of size no longer reopens it
+  quietFrames: 0,   // frames since its size last changed, while not settled
+  pointer: null,    // the last place of the pointer on the page, for a reopened run
   advice: '',       // what the panel adds after the run, about the picture
   pressTick: 0,     // the tick of the last press of the button
   frames: 0,        // frames run since the start, for the tests
-  ended: '',        // '', 'home' or 'escape'
+  ended: '',        // '', 'home', 'escape' or 'failed'
 };
 
-function pointerAt(event) {
+// The canvas shows the run whole and at its shape, centred (object-fit:
+// contain): where the page's size has changed since, there are bars beside it.
+function pointerAt(clientX, clientY) {
   const rect = canvas.getBoundingClientRect();
-  return {
-    x: Math.floor((event.clientX - rect.left) * canvas.width / rect.width),
-    y: Math.floor((event.clientY - rect.top) * canvas.height / rect.height),
-  };
+  const scale = Math.min(rect.width / canvas.width, rect.height / canvas.height);
+  const left = rect.left + (rect.width - canvas.width * scale) / 2;
+  const top = rect.top + (rect.height - canvas.height * scale) / 2;
+  return { x: Math.floor((clientX - left) / scale), y: Math.floor((clientY - top) / scale) };
 }
 
 function setPointer(event) {
-  const p = pointerAt(event);
+  run.pointer = { x: event.clientX, y: event.clientY };
+  const p = pointerAt(event.clientX, event.clientY);
   core.vt_set_pointer(p.x, p.y);
 }
 
@@ -177,20 +198,43 @@ function prepare() {
 }
 
 // Starts a run, unless one is going: there is one frame loop at a time.
-function start() {
+function start(fullScreen) {
   if (run.running) return false;
   prepare();
   $('panel').hidden = true;
   document.body.classList.add('running');
-  run.running = true;
-  run.frames = 0;
-  run.ended = '';
+  Object.assign(run, { running: true, fullScreen, settled: false, quietFrames: 0, pointer: null, frames: 0, ended: '' });
   requestAnimationFrame(frame);
   return true;
 }
 
+// While the run is not settled, a change of the size the canvas covers opens
+// it again at the new size, the pointer where it was; false when the memory
+// for that could not be had.
+function followTheScreen() {
+  if (run.settled) return true;
+  const { width, height } = runSize();
+  if (width === canvas.width && height === canvas.height) {
+    run.settled = ++run.quietFrames >= kSettleFrames;
+    return true;
+  }
+  run.quietFrames = 0;
+  try {
+    prepare();
+  } catch (error) {
+    end('failed');
+    showProblem(error);
+    return false;
+  }
+  if (run.pointer !== null) {
+    const p = pointerAt(run.pointer.x, run.pointer.y);
+    core.vt_set_pointer(p.x, p.y);
+  }
+  return true;
+}
+
 function frame() {
-  if (!run.running) return;
+  if (!run.running || !followTheScreen()) return;
   core.vt_set_tick(now());
   core.vt_frame();
   ++run.frames;
@@ -202,6 +246,15 @@ function frame() {
   requestAnimationFrame(frame);
 }
 
+// The last run's way out of full screen, which the next run waits for: a
+// change of full screen that comes late must not end the run after it.
+let leaving = Promise.resolve();
+
+function leaveFullScreen() {
+  if (fullScreenElement() === null) return;
+  leaving = document.exitFullscreen().catch(() => {});
+}
+
 // Where the program would end: the loop stops, full screen is left, and the
 // panel offers another run. After Escape the picture shows as it was.
 function end(how) {
@@ -210,7 +263,7 @@ function end(how) {
   document.body.classList.remove('running');
   hideMessage();
   if (how === 'escape') showPicture();
-  if (fullScreenElement() !== null) document.exitFullscreen().catch(() => {});
+  leaveFullScreen();
   $('title').textContent = how === 'home' ? 'vantrel: the picture is back together' : 'vantrel: stopped';
   $('start').textContent = 'Start again';
   if (run.advice) $('source').textContent = `Picture: ${run.pictureName}. ${run.advice}`;
@@ -225,12 +278,13 @@ function fullScreenElement() {
 }
 
 function onFullScreenChange() {
-  if (run.running && fullScreenElement() === null) end('escape');
+  if (run.running && run.fullScreen && fullScreenElement() === null) end('escape');
 }
 
 function onKeyDown(event) {
   if (!run.running) return;
   event.preventDefault();
+  run.settled = true;
   const key = event.key === 'Escape' ? kEscape : (event.keyCode || kAnyKey);
   core.vt_key_down(key);
   if (core.vt_quit_requests() > 0) end('escape');
@@ -246,6 +300,7 @@ function isButton(event) {
 function onPointerDown(event) {
   if (!run.running || !isButton(event)) return;
   event.preventDefault();
+  run.settled = true;
   canvas.setPointerCapture?.(event.pointerId);
   setPointer(event);
   run.pressTick = now();
@@ -289,6 +344,11 @@ function hideMessage() {
   $('message').hidden = true;
 }
 
+// What went wrong, in the user's words where the page knows them.
+function showProblem(error) {
+  showMessage(error instanceof NeedError ? error.message : `Something went wrong: ${error.message}`);
+}
+
 // advice: what the panel says after the run, where its choices can be seen.
 function usePicture(picture, name, advice = '') {
   if (run.picture instanceof HTMLImageElement) URL.revokeObjectURL(run.picture.src);
@@ -299,14 +359,55 @@ function usePicture(picture, name, advice = '') {
 }
 
 // Full screen needs the click that asked for it, so it is asked first; a page
-// that may not have it runs in the window.
+// that may not have it runs in the window. True when the browser took the
+// request, which it may say before the page is in full screen.
 async function enterFullScreen() {
-  if (!document.fullscreenEnabled || document.fullscreenElement) return;
+  if (!document.fullscreenEnabled || fullScreenElement() !== null) return false;
   try {
     await document.documentElement.requestFullscreen({ navigationUI: 'hide' });
+    return true;
   } catch {
-    // The window it is, then.
+    return false;  // the window it is, then
   }
+}
+
+// How long a shared screen has to send its first picture.
+const kCaptureMs = 3000;
+
+// The first frame of the shared screen on a canvas. A surface on which nothing
+// moves may send no frame to wait for: after kCaptureMs the video's current
+// picture is taken, if it has one.
+async function firstFrame(stream) {
+  const video = document.createElement('video');
+  video.muted = true;
+  video.playsInline = true;
+  video.srcObject = stream;
+  const [track] = stream.getVideoTracks();
+  let timer;
+  let onEnded;
+  const stopped = new Promise((resolve, reject) => {
+    onEnded = () => reject(new Error('the sharing was stopped before it sent a picture'));
+    if (!track || track.readyState === 'ended') onEnded();
+    track?.addEventListener('ended', onEnded);
+  });
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => (video.readyState >= video.HAVE_CURRENT_DATA ? resolve()
+      : reject(new Error(`no picture came in ${kCaptureMs / 1000} seconds`))), kCaptureMs);
+  });
+  const shown = video.play().then(() => (video.requestVideoFrameCallback
+    ? new Promise((resolve) => video.requestVideoFrameCallback(resolve)) : undefined));
+  try {
+    await Promise.race([shown, stopped, late]);
+  } finally {
+    clearTimeout(timer);
+    track?.removeEventListener('ended', onEnded);
+  }
+  if (video.videoWidth === 0 || video.videoHeight === 0) throw new Error('the shared screen has no size');
+  const grab = document.createElement('canvas');
+  grab.width = video.videoWidth;
+  grab.height = video.videoHeight;
+  grab.getContext('2d').drawImage(video, 0, 0);
+  return grab;
 }
 
 // One frame of the screen the user picks, or null with a message saying why not.
@@ -324,19 +425,7 @@ async function grabScreen() {
     return null;
   }
   try {
-    const video = document.createElement('video');
-    video.muted = true;
-    video.playsInline = true;
-    video.srcObject = stream;
-    await video.play();
-    if (video.requestVideoFrameCallback) {
-      await new Promise((resolve) => video.requestVideoFrameCallback(resolve));
-    }
-    const grab = document.createElement('canvas');
-    grab.width = video.videoWidth;
-    grab.height = video.videoHeight;
-    grab.getContext('2d').drawImage(video, 0, 0);
-    return grab;
+    return await firstFrame(stream);
   } catch (error) {
     showMessage(`The screen could not be read (${error.message}), so the built-in picture is used.`);
     return null;
@@ -358,10 +447,10 @@ async function onCapture() {
 }
 
 // A file the browser can draw: a bitmap through createImageBitmap, and what
-// that refuses (SVG, in Chromium) through an image element, or null.
+// that refuses (SVG, in Chromium) through an image element; else why not.
 async function readPicture(file) {
   try {
-    return await createImageBitmap(file);
+    return { picture: await createImageBitmap(file) };
   } catch {
     // An image element may still read it.
   }
@@ -370,13 +459,53 @@ async function readPicture(file) {
   const url = URL.createObjectURL(file);
   const element = new Image();
   element.src = url;
-  try {
-    await element.decode();
-    if (element.naturalWidth > 0 && element.naturalHeight > 0) return element;
-  } catch {
-    // Not a picture, then.
+  const loaded = await new Promise((resolve) => {
+    element.onload = () => resolve(true);
+    element.onerror = () => resolve(false);
+  });
+  if (loaded && element.naturalWidth > 0 && element.naturalHeight > 0) {
+    try {
+      await element.decode();
+      return { picture: element };
+    } catch {
+      // Not its pixels, then.
+    }
   }
   URL.revokeObjectURL(url);
+  // A browser refuses a picture of too many pixels as it does one that is
+  // not a picture at all: its header tells them apart.
+  const size = pictureSize(new DataView(await file.slice(0, kHeaderBytes).arrayBuffer()));
+  if (size !== null) {
+    return { problem: `${file.name} is a picture of ${size.width} x ${size.height} pixels that this ` +
+      'browser could not decode: too large for it, or damaged. Choose a smaller picture.' };
+  }
+  return { problem: `${file.name} is not a picture this browser can read.` };
+}
+
+// As far into a file as its size may be written (a JPEG's comes after its metadata).
+const kHeaderBytes = 256 * 1024;
+
+// The width and height a PNG, GIF, BMP or JPEG file's header gives, or null.
+function pictureSize(bytes) {
+  const at = (i, n) => i + n <= bytes.byteLength;
+  const sized = (width, height) => (width > 0 && height > 0 ? { width, height } : null);
+  if (at(0, 24) && bytes.getUint32(0) === 0x89504E47 && bytes.getUint32(12) === 0x49484452) {  // \x89PNG, IHDR
+    return sized(bytes.getUint32(16), bytes.getUint32(20));
+  }
+  if (at(0, 10) && bytes.getUint32(0) === 0x47494638) {  // GIF8
+    return sized(bytes.getUint16(6, true), bytes.getUint16(8, true));
+  }
+  if (at(0, 26) && bytes.getUint16(0) === 0x424D) {  // BM; rows go up when the height is negative
+    return sized(bytes.getInt32(18, true), Math.abs(bytes.getInt32(22, true)));
+  }
+  if (at(0, 2) && bytes.getUint16(0) === 0xFFD8) {  // a JPEG's segments up to its frame header
+    for (let i = 2; at(i, 9) && bytes.getUint8(i) === 0xFF; i += 2 + bytes.getUint16(i + 2)) {
+      const marker = bytes.getUint8(i + 1);
+      if (marker >= 0xC0 && marker <= 0xCF && marker !== 0xC4 && marker !== 0xC8 && marker !== 0xCC) {
+        return sized(bytes.getUint16(i + 7), bytes.getUint16(i + 5));
+      }
+    }
+  }
   return null;
 }
 
@@ -385,9 +514,9 @@ async function onFile() {
   $('file').value = '';
   if (!file) return;
   await begin(async () => {
-    const picture = await readPicture(file);
-    if (picture === null) {
-      showMessage(`${file.name} is not a picture this browser can read.`);
+    const { picture, problem } = await readPicture(file);
+    if (problem) {
+      showMessage(problem);
       return false;
     }
     usePicture(picture, file.name);
@@ -402,7 +531,8 @@ async function onStart() {
 // One start at a time, whatever is clicked how fast: while a start is under
 // way (a capture asked for, a file read, full screen requested) the choices
 // are off, and one that gets through anyway is refused. choose() sets the
-// picture and says false to stay on the panel.
+// picture and says false to stay on the panel. A start that fails says why,
+// and the panel stays.
 let starting = false;
 
 function enableChoices(on) {
@@ -419,8 +549,11 @@ async function begin(choose) {
   hideMessage();
   try {
     if (await choose() === false) return;
-    await enterFullScreen();
-    start();
+    await leaving;
+    start(await enterFullScreen());
+  } catch (error) {
+    leaveFullScreen();
+    showProblem(error);
   } finally {
     starting = false;
     enableChoices(true);
@@ -433,15 +566,20 @@ function canCapture() {
 
 // ---- start-up ----
 
+// Opened as a file, the browser may run the page but not let it fetch its module.
+function servedAdvice() {
+  return location.protocol === 'file:' ? ` ${$('unstarted').textContent.trim()}` : '';
+}
+
 function fail(error) {
-  const message = $('message');
-  message.textContent = error instanceof NeedError ? error.message : `Something went wrong: ${error.message}`;
-  message.hidden = false;
+  showProblem(error);
+  clearTimeout(showMessage.timer);
   $('panel').hidden = true;
   document.body.dataset.state = 'failed';
 }
 
 async function main() {
+  document.body.dataset.state = 'loading';
   core = await loadCore(moduleUrl());
   if (!canCapture()) {
     $('capture').disabled = true;
@@ -460,7 +598,14 @@ async function main() {
   canvas.addEventListener('pointermove', onPointerMove);
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
   // Between runs the picture follows the page's size; a run keeps its own.
-  window.addEventListener('resize', () => { if (!run.running) prepare(); });
+  window.addEventListener('resize', () => {
+    if (run.running) return;
+    try {
+      prepare();
+    } catch (error) {
+      showProblem(error);
+    }
+  });
   usePicture(null, 'the built-in picture');
   prepare();
   $('panel').hidden = false;
