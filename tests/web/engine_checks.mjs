@@ -158,7 +158,7 @@ export function engineChecks(name, launch) {
         before(async () => {
           driver = await engine.open(`http://127.0.0.1:${server.address().port}/${pageName}`);
           await driver.evaluate(listenForErrors);
-          await waitFor(driver, () => document.body.dataset.state, null, 'the page to load');
+          await waitFor(driver, () => ['ready', 'failed'].includes(document.body.dataset.state), null, 'the page to load');
           assert.equal(await driver.evaluate(() => document.body.dataset.state), 'ready',
             await driver.evaluate(() => document.getElementById('message').textContent));
           await driver.evaluate(injectHooks, hooks);

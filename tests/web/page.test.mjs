@@ -83,7 +83,7 @@ const poll = { polling: 50 };
 // The page, ready, with its hooks.
 async function openPage(page) {
   await page.goto(address);
-  await page.waitForFunction(() => document.body.dataset.state, undefined, poll);
+  await page.waitForFunction(() => ['ready', 'failed'].includes(document.body.dataset.state), undefined, poll);
   const state = await page.evaluate(() => document.body.dataset.state);
   assert.equal(state, 'ready', await page.locator('#message').textContent());
   await page.addScriptTag({ type: 'module', content: hooks });
