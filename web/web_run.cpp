@@ -67,7 +67,7 @@ bool OpenWebRun(int32_t width, int32_t height) {
     windowPicture = WindowPicture{width, height, window};
     canvas = Canvas{width, height, pixels};
     field.particles = particles;
-    canvasBitmap = MemoryCanvasBitmap();
+    canvasBitmap = MemoryCanvasBitmap(canvas);
     screenWidth = width;
     screenHeight = height;
     return true;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "frame_controller.h"
+
 namespace fake {
 
 Platform platform;
@@ -78,7 +80,7 @@ void ClearLog() {
     platform.logDropped = 0;
 }
 
-HGDIOBJ FakeBitmap() { return MemoryCanvasBitmap(); }
+HGDIOBJ FakeBitmap() { return MemoryCanvasBitmap(canvas); }
 HDC FakeWindowDC() { return MemoryWindowDC(); }
 HDC FakePaintDC() { return &paintDC; }
 
@@ -150,7 +152,7 @@ BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sou
     } else {
         snprintf(ropName, sizeof ropName, "0x%08X", rop);
     }
-    const bool ofCanvas = source != nullptr && source->selected == MemoryCanvasBitmap();
+    const bool ofCanvas = source != nullptr && source->selected == fake::FakeBitmap();
     BOOL copied = (platform.failing & fake::kFailBitBlt) == 0;
     if (copied && ofCanvas) {
         copied = MemoryCopy(target, x, y, width, height, source, sourceX, sourceY, rop) ? 1 : 0;

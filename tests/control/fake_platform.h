@@ -50,7 +50,7 @@ extern Platform platform;
 
 void Reset();
 void ClearLog();
-HGDIOBJ FakeBitmap();  // stands for the canvas bitmap
+HGDIOBJ FakeBitmap();  // stands for the canvas bitmap, over the controller's canvas
 HDC FakeWindowDC();    // stands for the window's device context
 HDC FakePaintDC();     // stands for the one BeginPaint returns
 

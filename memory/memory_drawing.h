@@ -3,7 +3,8 @@
 // and the unit tests' stand-in, which logs each call and fails one on request
 // around these. The Windows program does not hold it.
 //
-// The canvas bitmap is the controller's canvas. A window's device context (any
+// The canvas bitmap draws on the canvas its maker hands it, as a bitmap of
+// the system's owns its pixels. A window's device context (any
 // DC but the memory one) shows windowPicture: rows top-down, four bytes a pixel
 // in the order red, green, blue, alpha (always 255), as a web canvas's
 // ImageData holds them. A window with no picture shows nothing.
@@ -12,6 +13,7 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "canvas.h"
 #include "platform.h"
 
 // What the handles point at; only the platforms over memory look inside them.
@@ -22,6 +24,7 @@ struct HDC__ {  // NOLINT(bugprone-reserved-identifier)
 };
 struct HGDIOBJ__ {  // NOLINT(bugprone-reserved-identifier)
     const char* name;
+    Canvas* canvas;  // the canvas bitmap's pixels; null for any other object
 };
 
 struct WindowPicture {
@@ -32,9 +35,9 @@ struct WindowPicture {
 
 extern WindowPicture windowPicture;
 
-// The canvas bitmap (for canvasBitmap), the object a new memory DC holds, and
-// the window's device context.
-HBITMAP MemoryCanvasBitmap();
+// The canvas bitmap, drawing on canvas from then on (for the controller's
+// canvasBitmap), the object a new memory DC holds, and the window's device context.
+HBITMAP MemoryCanvasBitmap(Canvas& canvas);
 HGDIOBJ MemoryStockObject();
 HDC MemoryWindowDC();
 

@@ -7,22 +7,26 @@
 #endif
 
 #include "canvas.h"
-#include "frame_controller.h"
 
 WindowPicture windowPicture;
 
 namespace {
 
-HGDIOBJ__ canvasObject = {"canvas"};
-HGDIOBJ__ stockObject = {"stock"};  // what a new memory DC holds: nothing to draw on
+HGDIOBJ__ canvasObject = {"canvas", nullptr};
+HGDIOBJ__ stockObject = {"stock", nullptr};  // what a new memory DC holds: nothing to draw on
 HDC__ windowDC = {"window", false, nullptr};
 HDC__ memoryDC = {"memory", false, &stockObject};
 
 // The canvas's pixel at column x of screen row y (top-down), or null off it.
-uint32_t* CanvasPixel(int32_t x, int32_t y) {
+uint32_t* CanvasPixel(const Canvas& canvas, int32_t x, int32_t y) {
     if (!IsOnCanvas(canvas, x, y)) return nullptr;
     const auto row = static_cast<size_t>(canvas.height - 1 - y);
     return canvas.pixels + row * static_cast<size_t>(canvas.width) + static_cast<size_t>(x);
+}
+
+// The canvas a DC draws on, or null when it holds no canvas bitmap.
+Canvas* CanvasOf(HDC dc) {
+    return dc != nullptr && dc->selected == &canvasObject ? canvasObject.canvas : nullptr;
 }
 
 // Five by seven glyphs, one row a byte, the leftmost column in bit 4: the
@@ -113,7 +117,10 @@ int PutDecimal(WCHAR* out, int value) {
 
 }  // namespace
 
-HBITMAP MemoryCanvasBitmap() { return &canvasObject; }
+HBITMAP MemoryCanvasBitmap(Canvas& canvas) {
+    canvasObject.canvas = &canvas;
+    return &canvasObject;
+}
 HGDIOBJ MemoryStockObject() { return &stockObject; }
 HDC MemoryWindowDC() { return &windowDC; }
 
@@ -163,12 +170,13 @@ int MemoryLength(const WCHAR* text) {
 }
 
 bool MemoryTextOut(HDC dc, int x, int y, const WCHAR* text, int length) {
-    if (dc == nullptr || dc->selected != &canvasObject) return false;
+    const Canvas* canvas = CanvasOf(dc);
+    if (canvas == nullptr) return false;
     for (int i = 0; i < length; ++i) {
         const Glyph& glyph = GlyphOf(text[i]);
         for (int cy = 0; cy < kLabelCellHeight; ++cy) {
             for (int cx = 0; cx < kLabelCellWidth; ++cx) {
-                uint32_t* pixel = CanvasPixel(x + i * kLabelCellWidth + cx, y + cy);
+                uint32_t* pixel = CanvasPixel(*canvas, x + i * kLabelCellWidth + cx, y + cy);
                 if (pixel != nullptr) *pixel = Inked(glyph, cx, cy) ? kInk : kPaper;
             }
         }
@@ -177,10 +185,11 @@ bool MemoryTextOut(HDC dc, int x, int y, const WCHAR* text, int length) {
 }
 
 void MemoryClearCells(HDC dc, int x, int y, int first, int end) {
-    if (dc == nullptr || dc->selected != &canvasObject) return;
+    const Canvas* canvas = CanvasOf(dc);
+    if (canvas == nullptr) return;
     for (int cy = 0; cy < kLabelCellHeight; ++cy) {
         for (int cx = first * kLabelCellWidth; cx < end * kLabelCellWidth; ++cx) {
-            uint32_t* pixel = CanvasPixel(x + cx, y + cy);
+            uint32_t* pixel = CanvasPixel(*canvas, x + cx, y + cy);
             if (pixel != nullptr) *pixel = kFaded;
         }
     }
@@ -188,10 +197,9 @@ void MemoryClearCells(HDC dc, int x, int y, int first, int end) {
 
 bool MemoryCopy(HDC target, int x, int y, int width, int height, HDC source, int sourceX,
                 int sourceY, DWORD rop) {
-    if (target == nullptr || target == &memoryDC || source == nullptr ||
-        source->selected != &canvasObject || rop != SRCCOPY) {
-        return false;
-    }
+    const Canvas* held = CanvasOf(source);
+    if (target == nullptr || target == &memoryDC || held == nullptr || rop != SRCCOPY) return false;
+    const Canvas& canvas = *held;
     const bool whole = x == 0 && y == 0 && sourceX == 0 && sourceY == 0 && width == canvas.width &&
                        height == canvas.height;
     if (!whole) return false;
@@ -200,7 +208,7 @@ bool MemoryCopy(HDC target, int x, int y, int width, int height, HDC source, int
     // The canvas's bottom row is the window's last: the whole cost of a presentation.
     const auto rowLength = static_cast<size_t>(canvas.width);
     for (int32_t row = 0; row < canvas.height; ++row) {
-        RowToRgba(CanvasPixel(0, row), windowPicture.pixels + static_cast<size_t>(row) * rowLength, rowLength);
+        RowToRgba(CanvasPixel(canvas, 0, row), windowPicture.pixels + static_cast<size_t>(row) * rowLength, rowLength);
     }
     return true;
 }
