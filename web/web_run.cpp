@@ -39,13 +39,24 @@ void CloseWebRun() {
     screenWidth = screenHeight = 0;
 }
 
-// Row y of a top-down picture is the canvas's row height - 1 - y.
-uint32_t* CanvasRow(int32_t y) {
-    return canvas.pixels + static_cast<size_t>(canvas.height - 1 - y) * static_cast<size_t>(canvas.width);
-}
+// RGBA bytes, as a 32-bit word, to blue, green, red and a fourth byte of 0,
+// as a screen copy gives them.
+uint32_t FromRgba(uint32_t v) { return (v >> 16 & 0xFFu) | (v & 0xFF00u) | (v & 0xFFu) << 16; }
 
-const uint32_t* WindowRow(int32_t y) {
-    return windowPicture.pixels + static_cast<size_t>(y) * static_cast<size_t>(windowPicture.width);
+// A top-down picture in the canvas's pixels turned into the canvas, whose
+// rows go up: row y and row height - 1 - y trade places (a middle row stays),
+// each pixel turned from RGBA on the way when rgba is set.
+void TurnIntoCanvas(bool rgba) {
+    const auto width = static_cast<size_t>(canvas.width);
+    for (int32_t top = 0, bottom = canvas.height - 1; top <= bottom; ++top, --bottom) {
+        uint32_t* a = canvas.pixels + static_cast<size_t>(top) * width;
+        uint32_t* b = canvas.pixels + static_cast<size_t>(bottom) * width;
+        for (size_t x = 0; x < width; ++x) {
+            const uint32_t above = a[x], below = b[x];
+            a[x] = rgba ? FromRgba(below) : below;
+            b[x] = rgba ? FromRgba(above) : above;
+        }
+    }
 }
 
 }  // namespace
@@ -73,41 +84,50 @@ bool OpenWebRun(int32_t width, int32_t height) {
     return true;
 }
 
+uint32_t* PagePicture() { return canvas.pixels; }
+const WindowPicture* WebWindowPicture() { return &windowPicture; }
+
 // The demo's picture is top-down 0x00RRGGBB, which is a canvas pixel as it
-// stands: it is drawn on the window's picture, which the start shows over,
-// and only the rows turn over.
-void LoadDemoPicture() {
-    DrawDemoPicture(windowPicture.pixels, canvas.width, canvas.height);
-    for (int32_t y = 0; y < canvas.height; ++y) {
-        const uint32_t* in = WindowRow(y);
-        uint32_t* out = CanvasRow(y);
-        for (int32_t x = 0; x < canvas.width; ++x) out[x] = in[x];
-    }
-}
-
-// RGBA bytes to blue, green, red and a fourth byte of 0, as a screen copy
-// gives it.
-void LoadScreenPicture() {
-    for (int32_t y = 0; y < canvas.height; ++y) {
-        const uint32_t* in = WindowRow(y);
-        uint32_t* out = CanvasRow(y);
-        for (int32_t x = 0; x < canvas.width; ++x) {
-            const uint32_t v = in[x];
-            out[x] = (v >> 16 & 0xFFu) | (v & 0xFF00u) | (v & 0xFFu) << 16;
-        }
-    }
-}
-
-void StartWebRun(uint32_t seed) {
+// stands: only the rows turn over.
+void StartWebRun(WebPicture picture, uint32_t tick) {
+    SetWebTick(tick);
+    if (picture == WebPicture::kDemo) DrawDemoPicture(canvas.pixels, canvas.width, canvas.height);
+    TurnIntoCanvas(picture == WebPicture::kPage);
     BuildField(field, canvas);
     scene = SceneState{};
-    uint32_t random = seed;
+    uint32_t random = tick;
     scene.attractorX = RandomPlace(NextRandom(random), kRandomMax, screenWidth);
     scene.attractorY = RandomPlace(NextRandom(random), kRandomMax, screenHeight);
     ForgetWebPointer();
     ForgetWebQuitRequests();
     ForgetWebLabel();
     PresentFrame(MemoryWindowDC(), nullptr);
+}
+
+void RunWebFrame(uint32_t tick) {
+    SetWebTick(tick);
+    RunFrame(MemoryWindowDC());
+}
+
+void OnWebKeyDown(uint32_t key, uint32_t tick) {
+    SetWebTick(tick);
+    OnKeyDown(key);
+}
+
+void OnWebButtonDown(uint32_t tick) {
+    SetWebTick(tick);
+    OnLeftButtonDown();
+}
+
+void OnWebButtonUp(uint32_t tick) {
+    SetWebTick(tick);
+    OnLeftButtonUp();
+}
+
+// The controller's long press, whose release takes one homing frame.
+void OnWebButtonCancel(uint32_t tick) {
+    SetWebTick(tick);
+    if (scene.buttonHeld) scene.homingFrames = 1;
 }
 
 uint32_t WindowPictureHash() {

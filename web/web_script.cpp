@@ -108,23 +108,21 @@ bool RunLine(ScriptRun& run, const char* line, size_t length, bool& shows) {
         const auto width = run.width > 0 ? run.width : static_cast<int32_t>(a);
         const auto height = run.height > 0 ? run.height : static_cast<int32_t>(b);
         if (!OpenWebRun(width, height)) return Fail(run, "no run of that size");
-        LoadDemoPicture();
-        StartWebRun(0);
+        StartWebRun(WebPicture::kDemo, 0);
         run.open = true;
     } else if (Is(words, "attractor")) {
         scene.attractorX = static_cast<int32_t>(a);
         scene.attractorY = static_cast<int32_t>(b);
     } else if (Is(words, "tick")) {
         run.tick = static_cast<uint32_t>(a);
-        SetWebTick(run.tick);
     } else if (Is(words, "pointer")) {
         SetWebPointer(static_cast<int32_t>(a), static_cast<int32_t>(b));
     } else if (Is(words, "down")) {
-        OnLeftButtonDown();
+        OnWebButtonDown(run.tick);
     } else if (Is(words, "up")) {
-        OnLeftButtonUp();
+        OnWebButtonUp(run.tick);
     } else if (Is(words, "key")) {
-        OnKeyDown(static_cast<WPARAM>(a));
+        OnWebKeyDown(static_cast<uint32_t>(a), run.tick);
     } else if (Is(words, "frames")) {
         if (a > kMostFrames) return Fail(run, "not a number in range for", &words);
         run.framesLeft = static_cast<uint32_t>(a);
@@ -143,8 +141,7 @@ ScriptStep StepScript(ScriptRun& run) {
         if (run.framesLeft > 0) {
             --run.framesLeft;
             run.tick += run.frameStep;
-            SetWebTick(run.tick);
-            RunFrame(MemoryWindowDC());
+            RunWebFrame(run.tick);
             return kScriptShows;
         }
         if (run.next >= run.length) return kScriptEnded;

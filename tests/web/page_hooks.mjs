@@ -19,7 +19,7 @@
 //                        frames, at the page's size, for ms milliseconds
 //   starve()             the module's memory held but for a few MB, as on a
 //                        device short of it
-import { canvas, core, moduleUrl, present, run } from './vantrel.js';
+import { canvas, core, moduleUrl, openRun, present, run } from './vantrel.js';
 
 // web_script.h's ScriptStep.
 const kScriptShows = 1;
@@ -36,6 +36,17 @@ function canvasHash() {
   return fnv1a(bytes).toString(16).padStart(8, '0');
 }
 
+// The window's picture presented, the canvas made its size first: a script
+// opens its run in the module, at a size of its own.
+function show() {
+  const [width, height] = new Uint32Array(core.memory.buffer, core.vt_window_picture(), 2);
+  if (canvas.width !== width || canvas.height !== height) {
+    canvas.width = width;
+    canvas.height = height;
+  }
+  present();
+}
+
 function cString(at) {
   const bytes = new Uint8Array(core.memory.buffer, at);
   return new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
@@ -50,7 +61,7 @@ function runScript(text, onShow, width = 0, height = 0) {
   new Uint8Array(core.memory.buffer, at, bytes.length).set(bytes);
   let step;
   while ((step = core.vt_test_step()) === kScriptShows) {
-    present();
+    show();
     onShow();
   }
   if (step === kScriptFailed) throw new Error(`script: ${cString(core.vt_test_error())}`);
@@ -75,7 +86,7 @@ function bench(text, width, height) {
 }
 
 function floor(width, height, frames) {
-  if (!core.vt_open(width, height)) throw new Error(`no memory for ${width}x${height}`);
+  openRun(width, height);
   present();
   const started = performance.now();
   for (let i = 1; i <= frames; ++i) {
@@ -87,7 +98,7 @@ function floor(width, height, frames) {
 }
 
 function liveFloor(ms) {
-  if (!core.vt_open(window.innerWidth, window.innerHeight)) throw new Error('no memory for the page');
+  openRun(window.innerWidth, window.innerHeight);
   present();
   return new Promise((resolve) => {
     let frames = 0;

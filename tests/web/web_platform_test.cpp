@@ -43,17 +43,31 @@ protected:
 };
 
 // A page's RGBA picture becomes the canvas as a screen copy would: the rows
-// turned over, blue first, the fourth byte 0 whatever the alpha.
-TEST_F(WebRun, APagesPictureBecomesTheCanvas) {
-    windowPicture.pixels[0] = 0x80332211;                                      // top-left, alpha 0x80
-    windowPicture.pixels[static_cast<size_t>(kHeight - 1) * kWidth] = 0xFF0000FF;  // bottom-left, red
-    LoadScreenPicture();
-    EXPECT_EQ(CanvasAt(0, 0), 0x00112233u);
-    EXPECT_EQ(canvas.pixels[0], 0x00FF0000u);
+// turned over, blue first, the fourth byte 0 whatever the alpha; at an odd
+// height the middle row too, and a picture of one row.
+TEST(WebRunPicture, APagesPictureBecomesTheCanvas) {
+    constexpr int32_t kWidth = 3;
+    for (const int32_t height : {1, 4, 5}) {
+        ASSERT_TRUE(OpenWebRun(kWidth, height));
+        uint32_t* in = PagePicture();
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < kWidth; ++x) {  // alpha 0x40, blue 0x80, green y, red x
+                in[y * kWidth + x] = 0x40800000u | static_cast<uint32_t>(y + 1) << 8 | static_cast<uint32_t>(x + 1);
+            }
+        }
+        StartWebRun(WebPicture::kPage, 0);
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const uint32_t wanted = static_cast<uint32_t>(x + 1) << 16 | static_cast<uint32_t>(y + 1) << 8 | 0x80u;
+                EXPECT_EQ(canvas.pixels[(height - 1 - y) * kWidth + x], wanted)
+                    << "at (" << x << ", " << y << ") from the top of " << height << " rows";
+            }
+        }
+    }
 }
 
 TEST_F(WebRun, TheDemoPictureIsTheRecordersDesktopRightWayUp) {
-    LoadDemoPicture();
+    StartWebRun(WebPicture::kDemo, 0);
     const std::vector<uint32_t> desktop = DemoDesktop();
     for (int32_t y = 0; y < kHeight; ++y) {
         for (int32_t x = 0; x < kWidth; ++x) {
@@ -63,15 +77,53 @@ TEST_F(WebRun, TheDemoPictureIsTheRecordersDesktopRightWayUp) {
     }
 }
 
+// Each call is timed by the moment it takes, whatever came between: a frame
+// at another time between the press and its release does not make a short
+// click long. A cancelled press lets go as a long one does, however short.
+TEST_F(WebRun, EachCallIsTimedByItsOwnMoment) {
+    constexpr uint32_t kDown = 5000;
+    const struct {
+        const char* what;
+        uint32_t heldMs;
+        bool cancelled;
+        int32_t homingFrames;
+        bool buttonHeld;
+    } cases[] = {
+        {"a click of the long press's length", kLongPressMs, false, kHomingFrames, false},
+        {"a press held past it", kLongPressMs + 1, false, 1, true},
+        {"a cancelled short press", 10, true, 1, true},
+        {"a cancelled long press", 5 * kLongPressMs, true, 1, true},
+    };
+    for (const auto& c : cases) {
+        StartWebRun(WebPicture::kDemo, 0);
+        OnWebButtonDown(kDown);
+        RunWebFrame(kDown + 100 * kLongPressMs);
+        if (c.cancelled) {
+            OnWebButtonCancel(kDown + c.heldMs);
+        } else {
+            OnWebButtonUp(kDown + c.heldMs);
+        }
+        EXPECT_EQ(GetTickCount(), kDown + c.heldMs) << c.what;
+        EXPECT_EQ(scene.homingFrames, c.homingFrames) << c.what;
+        EXPECT_EQ(scene.buttonHeld, c.buttonHeld) << c.what;
+    }
+    // The homing frame lets go of the cancelled press, and asks for no quit.
+    RunWebFrame(kDown + 6 * kLongPressMs);
+    EXPECT_FALSE(scene.buttonHeld);
+    EXPECT_EQ(WebQuitRequests(), 0);
+    // A cancel with no press held changes nothing.
+    OnWebButtonCancel(kDown + 7 * kLongPressMs);
+    EXPECT_EQ(scene.homingFrames, 0);
+}
+
 // A run starts the scene afresh: free flight, no quit asked for, the pointer
 // unknown, and the picture shown.
 TEST_F(WebRun, StartingARunForgetsTheLastOne) {
-    LoadDemoPicture();
     scene.homingFrames = 5;
     scene.shownFps = 60;
     RequestQuit();
     SetWebPointer(1, 1);
-    StartWebRun(7);
+    StartWebRun(WebPicture::kDemo, 7);
     EXPECT_EQ(scene.homingFrames, 0);
     EXPECT_EQ(scene.shownFps, 0u);
     EXPECT_EQ(WebQuitRequests(), 0);
@@ -89,7 +141,7 @@ TEST_F(WebRun, StartingARunForgetsTheLastOne) {
 TEST_F(WebRun, TheAttractorStartsAnywhereOnTheRun) {
     int32_t least[2] = {kWidth, kHeight}, most[2] = {0, 0};
     for (uint32_t seed = 0; seed < 20000; ++seed) {
-        StartWebRun(seed * 2654435761u);
+        StartWebRun(WebPicture::kDemo, seed * 2654435761u);
         const int32_t at[2] = {scene.attractorX, scene.attractorY};
         for (int axis = 0; axis < 2; ++axis) {
             least[axis] = std::min(least[axis], at[axis]);

@@ -83,21 +83,17 @@ function windowPicture() {
   return image;
 }
 
-// The window's picture onto the canvas, which takes its size.
+// The window's picture onto the canvas, which openRun made its size.
 function present() {
-  const picture = windowPicture();
-  if (canvas.width !== picture.width || canvas.height !== picture.height) {
-    canvas.width = picture.width;
-    canvas.height = picture.height;
-  }
-  context.putImageData(picture, 0, 0);
+  context.putImageData(windowPicture(), 0, 0);
 }
 
-// A new run of width x height: the canvas's size and a fresh 2D context.
-function openRun(width, height, readBack) {
+// A new run of width x height, the one place a run's size is set: the
+// module's and the canvas's.
+function openRun(width, height) {
   canvas.width = width;
   canvas.height = height;
-  context = canvas.getContext('2d', { alpha: false, willReadFrequently: readBack });
+  context = canvas.getContext('2d', { alpha: false });
   image = null;
   if (!core.vt_open(width, height)) {
     throw new NeedError(`There is not enough memory here for a picture of ${width} x ${height} pixels: ` +
@@ -119,11 +115,17 @@ function runSize() {
   return { width, height };
 }
 
-// The picture: null for the demo's desktop, else an image (a grabbed frame, a
-// file) drawn to cover the run as a wallpaper does, cropped and not stretched.
-function loadPicture(source) {
+// What vt_start takes: web_run.h's WebPicture.
+const kDemoPicture = 0;
+const kPagePicture = 1;
+
+// The picture into the run, and the run started from it: null for the demo's
+// desktop, else an image (a grabbed frame, a file) drawn to cover the run as
+// a wallpaper does, cropped and not stretched, its RGBA bytes put where the
+// module turns them into its canvas.
+function startFrom(source) {
   if (source === null) {
-    core.vt_load_demo();
+    core.vt_start(kDemoPicture, now());
     return;
   }
   const width = canvas.width, height = canvas.height;
@@ -137,8 +139,9 @@ function loadPicture(source) {
   draw.fillStyle = '#000';
   draw.fillRect(0, 0, width, height);
   draw.drawImage(source, (width - dw) / 2, (height - dh) / 2, dw, dh);
-  windowPicture().data.set(draw.getImageData(0, 0, width, height).data);
-  core.vt_load_screen();
+  new Uint8ClampedArray(memory.buffer, core.vt_picture(), width * height * 4)
+    .set(draw.getImageData(0, 0, width, height).data);
+  core.vt_start(kPagePicture, now());
 }
 
 // The tick count: milliseconds as a 32-bit unsigned value that wraps.
@@ -154,7 +157,7 @@ function now() {
 const kSettleFrames = 60;
 
 const run = {
-  picture: null,    // what loadPicture takes
+  picture: null,    // what startFrom takes
   pictureName: 'the built-in picture',
   running: false,
   fullScreen: false,  // whether this run asked for full screen and was let
@@ -162,38 +165,33 @@ const run = {
   quietFrames: 0,   // frames since its size last changed, while not settled
   pointer: null,    // the last place of the pointer on the page, for a reopened run
   advice: '',       // what the panel adds after the run, about the picture
-  pressTick: 0,     // the tick of the last press of the button
   frames: 0,        // frames run since the start, for the tests
   ended: '',        // '', 'home', 'escape' or 'failed'
 };
 
-// The canvas shows the run whole and at its shape, centred (object-fit:
+// The pointer at (clientX, clientY) on the page, where the next frame reads
+// it. The canvas shows the run whole and at its shape, centred (object-fit:
 // contain): where the page's size has changed since, there are bars beside it.
-function pointerAt(clientX, clientY) {
+function pointTo(at) {
+  run.pointer = { clientX: at.clientX, clientY: at.clientY };
   const rect = canvas.getBoundingClientRect();
   const scale = Math.min(rect.width / canvas.width, rect.height / canvas.height);
   const left = rect.left + (rect.width - canvas.width * scale) / 2;
   const top = rect.top + (rect.height - canvas.height * scale) / 2;
-  return { x: Math.floor((clientX - left) / scale), y: Math.floor((clientY - top) / scale) };
-}
-
-function setPointer(event) {
-  run.pointer = { x: event.clientX, y: event.clientY };
-  const p = pointerAt(event.clientX, event.clientY);
-  core.vt_set_pointer(p.x, p.y);
+  core.vt_pointer(Math.floor((at.clientX - left) / scale), Math.floor((at.clientY - top) / scale));
 }
 
 // The picture on the canvas as it was before the run, as the desktop shows
-// again when the program ends.
+// again when the program ends; a start places the attractor afresh, seeded
+// by the clock as the program's is.
 function showPicture() {
-  loadPicture(run.picture);
-  core.vt_start(now());  // the seed of the attractor's place, as the program's tick count
+  startFrom(run.picture);
   present();
 }
 
 function prepare() {
   const { width, height } = runSize();
-  openRun(width, height, false);
+  openRun(width, height);
   showPicture();
 }
 
@@ -226,17 +224,13 @@ function followTheScreen() {
     showProblem(error);
     return false;
   }
-  if (run.pointer !== null) {
-    const p = pointerAt(run.pointer.x, run.pointer.y);
-    core.vt_set_pointer(p.x, p.y);
-  }
+  if (run.pointer !== null) pointTo(run.pointer);
   return true;
 }
 
 function frame() {
   if (!run.running || !followTheScreen()) return;
-  core.vt_set_tick(now());
-  core.vt_frame();
+  core.vt_frame(now());
   ++run.frames;
   present();
   if (core.vt_quit_requests() > 0) {
@@ -286,7 +280,7 @@ function onKeyDown(event) {
   event.preventDefault();
   run.settled = true;
   const key = event.key === 'Escape' ? kEscape : (event.keyCode || kAnyKey);
-  core.vt_key_down(key);
+  core.vt_key_down(key, now());
   if (core.vt_quit_requests() > 0) end('escape');
 }
 
@@ -295,39 +289,30 @@ function isButton(event) {
   return event.isPrimary && (event.pointerType !== 'mouse' || event.button === 0);
 }
 
-// The button's events read the clock as the program's messages do, at the
-// moment they come, not at the last frame.
+// The button's events are timed as the program's messages are, at the moment
+// they come, not at the last frame.
 function onPointerDown(event) {
   if (!run.running || !isButton(event)) return;
   event.preventDefault();
   run.settled = true;
   canvas.setPointerCapture?.(event.pointerId);
-  setPointer(event);
-  run.pressTick = now();
-  core.vt_set_tick(run.pressTick);
-  core.vt_button_down();
+  pointTo(event);
+  core.vt_button_down(now());
 }
 
 function onPointerUp(event) {
   if (!run.running || !isButton(event)) return;
-  setPointer(event);
-  core.vt_set_tick(now());
-  core.vt_button_up();
+  pointTo(event);
+  core.vt_button_up(now());
 }
 
-// The browser took the touch (or pen) over: no tap, so it lets go as a held
-// press does, with one homing frame, however short it was.
+// The browser took the touch (or pen) over: the module says what that does.
 function onPointerCancel(event) {
-  if (!run.running || !isButton(event)) return;
-  const held = (now() - run.pressTick) >>> 0;
-  const longPress = core.vt_long_press_ms();
-  core.vt_set_tick(held > longPress ? now() : (run.pressTick + longPress + 1) >>> 0);
-  core.vt_button_up();
-  core.vt_set_tick(now());
+  if (run.running && isButton(event)) core.vt_button_cancel(now());
 }
 
 function onPointerMove(event) {
-  if (run.running && event.isPrimary) setPointer(event);
+  if (run.running && event.isPrimary) pointTo(event);
 }
 
 // ---- pictures ----
@@ -614,4 +599,4 @@ async function main() {
 
 main().catch(fail);
 
-export { canvas, core, moduleUrl, present, run };
+export { canvas, core, moduleUrl, openRun, present, run };
