@@ -1,8 +1,8 @@
-// The page's checks in an engine other than Chromium (firefox.test.mjs,
-// webkit.test.mjs): the deterministic scripts with both modules against the
-// native build's hashes, and the controls, on one page load per module, with
-// any error the page reports failing the test. Each engine's file says how
-// to drive it, as a driver of these calls:
+// The page's checks that every engine runs (chromium.test.mjs,
+// firefox.test.mjs, webkit.test.mjs): the deterministic scripts with both
+// modules against the native build's hashes, and the controls, on one page
+// load per module, with any error the page reports failing the test. Each
+// engine's file says how to drive it, as a driver of these calls:
 //   open(url)                  the page loaded, at the viewport's size
 //   evaluate(fn, arg)          fn(arg) in the page, awaited
 //   click(id)                  a real click on the element
@@ -128,6 +128,11 @@ function settleFullScreenAtOnce() {
 }
 
 const runSize = ({ width, height }) => ({ width, height });
+// Whether each element (by id) is shown: laid out, and not made invisible.
+const shown = (driver, ids) => driver.evaluate((list) => list.map((id) => {
+  const element = document.getElementById(id);
+  return element.getClientRects().length > 0 && getComputedStyle(element).visibility !== 'hidden';
+}), ids);
 
 // The checks of one engine, which launch() starts and whose driver it gives.
 export function engineChecks(name, launch) {
@@ -177,10 +182,13 @@ export function engineChecks(name, launch) {
             [], 'the page reported errors');
         });
 
-        check(`loads ${file} and shows the built-in picture`, async () => {
+        check(`loads ${file} and shows the built-in picture with its choices`, async () => {
           const s = await state(driver);
           assert.equal(s.module, file);
+          assert.equal(s.running, false);
+          assert.deepEqual(runSize(s), s.covers, 'the picture is the size of the page');
           assert.equal(await canvasHash(driver), pictureHash(s));
+          assert.deepEqual(await shown(driver, ['start', 'capture', 'choose', 'message']), [true, true, true, false]);
         });
 
         for (const script of scripts) {
@@ -206,9 +214,11 @@ export function engineChecks(name, launch) {
           }
           const started = await frameState(driver);
           assert.deepEqual(runSize(started), started.covers, 'the run as it starts');
-          // In full screen, once it has settled, the page covers its whole window.
+          // In full screen, once it has settled, the page covers its whole
+          // window (WebKit, Firefox) or the screen its driver emulates (Chromium).
           await waitFor(driver, () => document.fullscreenElement !== null &&
-            window.innerWidth === window.outerWidth && window.innerHeight === window.outerHeight,
+            ((innerWidth === outerWidth && innerHeight === outerHeight) ||
+             (innerWidth === screen.width && innerHeight === screen.height)),
           null, 'the page to cover its window in full screen');
           await framesAtLeast(driver, (await state(driver)).frames + 5);
           const settled = await frameState(driver);
@@ -241,8 +251,11 @@ export function engineChecks(name, launch) {
           const end = await theEnd(driver);
           assert.equal(end.ended, 'escape');
           assert.equal(end.hash, pictureHash(end));
+          // No frame runs after it, not even the homing the key would otherwise start.
           await driver.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
           assert.equal((await state(driver)).frames, end.frames);
+          assert.deepEqual(await shown(driver, ['panel']), [true]);
+          assert.match(await driver.evaluate(() => document.getElementById('title').textContent), /^vantrel\b.*stopped/i);
           await waitFor(driver, () => document.fullscreenElement === null, null, 'full screen to be left');
         });
       });

@@ -1,6 +1,11 @@
-// The page in a real browser: Debian's Chromium, headless, driven by
-// playwright-core (web/'s npm packages). Its hooks (page_hooks.mjs) are
-// injected once a page is ready; the published site has none. Run by
+// The page's checks that only Chromium's driver can run here: Debian's
+// Chromium, headless, driven by playwright-core (web/'s npm packages). What
+// they need that WebKitGTK's WebDriver has not: a script run before the
+// page's own (capture stand-ins, animation frames held by the test), requests
+// routed, a device pixel ratio, a touch screen and a window size emulated,
+// files handed to the picker, touch events sent through CDP. The checks every
+// engine runs, Chromium among them, are engine_checks.mjs's. The hooks
+// (page_hooks.mjs) are injected once a page is ready; the published site has none. Run by
 // scripts/web --test, which builds the site and the native twin first and
 // says where they are:
 //   VANTREL_SITE            the static site to serve
@@ -127,16 +132,6 @@ async function swarmingRun(page) {
 }
 
 describe('the page', () => {
-  pageTest('loads and shows the built-in picture with its choices', async (page) => {
-    await openPage(page);
-    assert.equal(await canvasHash(page), pictureHash());
-    assert.ok(await page.isVisible('#start'));
-    assert.ok(await page.isVisible('#capture'));
-    assert.equal(await page.isVisible('#message'), false);
-    const s = await state(page);
-    assert.deepEqual([s.width, s.height, s.running], [viewport.width, viewport.height, false]);
-  });
-
   // The run is the page's size in device pixels, up to 1920 x 1080 pixels'
   // worth; the pointer is found in the run's pixels whatever the scale.
   for (const [[width, height], scale, run] of [
@@ -188,7 +183,6 @@ describe('the page', () => {
   // Each way of sending the particles home re-forms the picture exactly, and
   // the page then offers another run.
   for (const [how, sendHome, contextOptions] of [
-    ['a key', (page) => page.keyboard.press('a'), {}],
     ['a short click', (page) => page.mouse.click(320, 180), {}],
     ['a tap', (page) => page.touchscreen.tap(320, 180), { hasTouch: true }],
   ]) {
@@ -208,19 +202,6 @@ describe('the page', () => {
       await startRun(page);
     }, { contextOptions });
   }
-
-  pageTest('Escape stops at once and shows the picture as it was', async (page) => {
-    const picture = await swarmingRun(page);
-    await page.keyboard.press('Escape');
-    const stopped = await state(page);
-    assert.deepEqual([stopped.running, stopped.ended], [false, 'escape']);
-    // No frame runs after it, not even the homing the key would otherwise start.
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-    assert.equal((await state(page)).frames, stopped.frames);
-    assert.equal(await canvasHash(page), picture);
-    assert.ok(await page.isVisible('#panel'));
-    assert.match(await page.locator('#title').textContent(), /^vantrel\b.*stopped/i);
-  });
 
   // Headless Chromium goes full screen as asked (keeping the window's size),
   // and leaving it (the browser's own way out, here the page's call) stops
@@ -710,27 +691,9 @@ describe('the page when something fails', () => {
   } });
 });
 
-// The same scripted frames in the page and in the native build give the same
-// canvas after every frame; the sessions cover free flight, the held pull with
-// a long press, and a homing cancelled and then run to its end. A browser
-// without wasm SIMD (a stand-in: its validate refuses the probe) gets the
-// scalar module.
-const withoutSimd = () => { WebAssembly.validate = () => false; };
-describe('deterministic frames', () => {
-  for (const [name, build] of ['free-flight', 'held-pull', 'homing-cancel']
-    .flatMap((script) => [[script, 'simd'], [script, 'scalar']])) {
-    pageTest(`${name}, ${build} module: the page's canvas hashes equal the native build's`, async (page) => {
-      await openPage(page);
-      assert.equal(await page.evaluate(() => window.vantrel.state().module),
-        build === 'simd' ? 'vantrel.wasm' : 'vantrel-scalar.wasm');
-      const path = join(here, 'sessions', `${name}.txt`);
-      const web = await page.evaluate((text) => window.vantrel.session(text), readFileSync(path, 'utf8'));
-      const native = execFileSync(replay, [path], { encoding: 'utf8' }).trim().split('\n');
-      assert.ok(native.length > 100, `${native.length} frames`);
-      assert.deepEqual(web, native);
-    }, { initScript: build === 'scalar' ? withoutSimd : null });
-  }
-
+// The session scripts' frames are held to the native build's in every engine
+// (engine_checks.mjs); a script the grammar refuses is refused in the page too.
+describe('session scripts', () => {
   pageTest('a script the grammar refuses is refused in the page as natively', async (page) => {
     await openPage(page);
     const error = await page.evaluate(() => {
