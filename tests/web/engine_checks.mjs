@@ -7,6 +7,8 @@
 //   evaluate(fn, arg)          fn(arg) in the page, awaited
 //   click(id)                  a real click on the element
 //   move(x, y)                 the pointer to (x, y) in the viewport
+//   down(), up()               the left button pressed, let go, where the pointer is
+//   clickAt(x, y)              a real click of the left button at (x, y)
 //   press(key)                 a real key press: 'Escape' or a letter
 //   close()                    the session ended
 // The environment as page.test.mjs has it: VANTREL_SITE, VANTREL_REPLAY.
@@ -128,6 +130,27 @@ function settleFullScreenAtOnce() {
 }
 
 const runSize = ({ width, height }) => ({ width, height });
+// Full screen settled: the page covers its whole window (WebKit, Firefox) or
+// the screen its driver emulates (Chromium).
+const inFullScreen = (driver) => waitFor(driver, () => document.fullscreenElement !== null &&
+  ((innerWidth === outerWidth && innerHeight === outerHeight) ||
+   (innerWidth === screen.width && innerHeight === screen.height)),
+null, 'the page to cover its window in full screen');
+
+// The shares of lit pixels (any channel over 40) in the squares of 40 pixels
+// around each point, on the canvas.
+function litShares(points) {
+  const context = document.getElementById('screen').getContext('2d');
+  return points.map(({ x, y }) => {
+    const { data } = context.getImageData(x - 20, y - 20, 40, 40);
+    let lit = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      if (data[i] > 40 || data[i + 1] > 40 || data[i + 2] > 40) ++lit;
+    }
+    return lit / (data.length / 4);
+  });
+}
+
 // Whether each element (by id) is shown: laid out, and not made invisible.
 const shown = (driver, ids) => driver.evaluate((list) => list.map((id) => {
   const element = document.getElementById(id);
@@ -214,12 +237,7 @@ export function engineChecks(name, launch) {
           }
           const started = await frameState(driver);
           assert.deepEqual(runSize(started), started.covers, 'the run as it starts');
-          // In full screen, once it has settled, the page covers its whole
-          // window (WebKit, Firefox) or the screen its driver emulates (Chromium).
-          await waitFor(driver, () => document.fullscreenElement !== null &&
-            ((innerWidth === outerWidth && innerHeight === outerHeight) ||
-             (innerWidth === screen.width && innerHeight === screen.height)),
-          null, 'the page to cover its window in full screen');
+          await inFullScreen(driver);
           await framesAtLeast(driver, (await state(driver)).frames + 5);
           const settled = await frameState(driver);
           assert.deepEqual(runSize(settled), settled.covers, 'the run in full screen');
@@ -237,6 +255,9 @@ export function engineChecks(name, launch) {
           const end = await theEnd(driver);
           assert.equal(end.ended, 'home');
           assert.equal(end.hash, pictureHash(end));
+          // And the page offers another run.
+          assert.deepEqual(await driver.evaluate(() => [document.getElementById('title').textContent,
+            document.getElementById('start').textContent]), ['vantrel: the picture is back together', 'Start again']);
         });
 
         // The run goes full screen, and there the engine takes the first
@@ -256,6 +277,48 @@ export function engineChecks(name, launch) {
           assert.equal((await state(driver)).frames, end.frames);
           assert.deepEqual(await shown(driver, ['panel']), [true]);
           assert.match(await driver.evaluate(() => document.getElementById('title').textContent), /^vantrel\b.*stopped/i);
+          await waitFor(driver, () => document.fullscreenElement === null, null, 'full screen to be left');
+        });
+
+        // Leaving full screen by the browser's own way (here the page's call)
+        // stops the run as Escape does.
+        check('leaving full screen stops the run as Escape does', async () => {
+          await startRun(driver);
+          await inFullScreen(driver);
+          await driver.move(100, 300);
+          await framesAtLeast(driver, 20);
+          await driver.evaluate(watchForTheEnd);
+          await driver.evaluate(() => document.exitFullscreen());
+          const end = await theEnd(driver);
+          assert.equal(end.ended, 'escape');
+          assert.equal(end.hash, pictureHash(end));
+          await waitFor(driver, () => document.fullscreenElement === null, null, 'full screen to be left');
+        });
+
+        // Held, the particles bunch up under the pointer; let go after over a
+        // second, that is a long press: one homing frame, then free flight.
+        // A short click then sends them home.
+        check('the held pull gathers the swarm under the pointer, and a short click re-forms the picture exactly', async () => {
+          await startRun(driver);
+          await inFullScreen(driver);
+          const { width, height } = await frameState(driver);
+          const near = { x: Math.round(width / 4), y: Math.round(height / 2) };
+          const far = { x: Math.round(width * 3 / 4), y: Math.round(height / 2) };
+          await driver.move(near.x, near.y);
+          await driver.down();
+          const since = (await state(driver)).frames;
+          await new Promise((resolve) => setTimeout(resolve, 1200));
+          await framesAtLeast(driver, since + 90);
+          const [lit, away] = await driver.evaluate(litShares, [near, far]);
+          assert.ok(lit > 0.5 && lit > 2 * away, `lit near ${JSON.stringify(near)} ${lit}, away ${away}`);
+          await driver.up();
+          await waitFor(driver, () => window.vantrel.state().homingFrames === 0, null, 'the homing frame');
+          assert.equal((await state(driver)).running, true, 'the long press ended the run');
+          await driver.evaluate(watchForTheEnd);
+          await driver.clickAt(far.x, far.y);
+          const end = await theEnd(driver);
+          assert.equal(end.ended, 'home');
+          assert.equal(end.hash, pictureHash(end));
           await waitFor(driver, () => document.fullscreenElement === null, null, 'full screen to be left');
         });
       });

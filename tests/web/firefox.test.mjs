@@ -26,6 +26,9 @@ engineChecks('Firefox', async () => {
         },
         click: (id) => page.click(`#${id}`),
         move: (x, y) => page.mouse.move(x, y),
+        down: () => page.mouse.down(),
+        up: () => page.mouse.up(),
+        clickAt: (x, y) => page.mouse.click(x, y),
         press: (key) => page.keyboard.press(key === 'Escape' ? 'Escape' : key),
         close: () => page.close(),
       };

@@ -103,19 +103,6 @@ const framesAtLeast = (page, count) =>
 // The demo's desktop at the page's size, as the native build draws it.
 const pictureHash = () => nativeRun(`size ${viewport.width} ${viewport.height}\nshow\n`)[0];
 
-// The share of lit pixels (any channel over 40) in a square around (x, y).
-function litShare(page, x, y, radius) {
-  return page.evaluate(([cx, cy, r]) => {
-    const context = document.getElementById('screen').getContext('2d');
-    const { data } = context.getImageData(cx - r, cy - r, 2 * r, 2 * r);
-    let lit = 0;
-    for (let i = 0; i < data.length; i += 4) {
-      if (data[i] > 40 || data[i + 1] > 40 || data[i + 2] > 40) ++lit;
-    }
-    return lit / (data.length / 4);
-  }, [x, y, radius]);
-}
-
 async function startRun(page) {
   await page.click('#start');
   await page.waitForFunction(() => window.vantrel.state().running, undefined, poll);
@@ -153,7 +140,7 @@ describe('the page', () => {
   }
 
   // Its screenshot after the free flight is the README's picture (docs/web.png).
-  pageTest('the swarm follows the pointer, and the held pull gathers it under it', async (page) => {
+  pageTest('the swarm after the pointer, for the README', async (page) => {
     await openPage(page);
     await page.mouse.move(700, 300);
     await startRun(page);
@@ -164,57 +151,23 @@ describe('the page', () => {
     // The smoothing truncates, so the attractor may stop up to 9 pixels short.
     assert.ok(Math.abs(free.attractor.x - 300) <= 9 && Math.abs(free.attractor.y - 200) <= 9,
       `the attractor trails the pointer: ${JSON.stringify(free.attractor)}`);
-    // Held, the particles bunch up under the pointer and follow it when it moves.
-    for (const [x, y, far] of [[240, 180, [720, 360]], [720, 360, [240, 180]]]) {
-      await page.mouse.move(x, y);
-      await page.mouse.down();
-      const since = (await state(page)).frames;
-      await framesAtLeast(page, since + 90);
-      const near = await litShare(page, x, y, 20);
-      const away = await litShare(page, far[0], far[1], 20);
-      assert.ok(near > 0.5 && near > 2 * away, `lit near (${x}, ${y}) ${near}, away ${away}`);
-      await page.mouse.up();
-      // Held over a second, the release is a long press: one homing frame, then free flight.
-      await page.waitForFunction(() => window.vantrel.state().homingFrames === 0, undefined, poll);
-    }
-    assert.equal((await state(page)).running, true);
   }, { contextOptions: { viewport: { width: 960, height: 540 } } });
 
-  // Each way of sending the particles home re-forms the picture exactly, and
-  // the page then offers another run.
-  for (const [how, sendHome, contextOptions] of [
-    ['a short click', (page) => page.mouse.click(320, 180), {}],
-    ['a tap', (page) => page.touchscreen.tap(320, 180), { hasTouch: true }],
-  ]) {
-    pageTest(`${how} re-forms the picture exactly`, async (page) => {
-      await openPage(page);
-      const picture = await canvasHash(page);
-      await startRun(page);
-      await page.mouse.move(300, 100);
-      await framesAtLeast(page, 40);
-      assert.notEqual(await canvasHash(page), picture);
-      await sendHome(page);
-      await page.waitForFunction(() => window.vantrel.state().ended !== '', undefined, poll);
-      assert.equal((await state(page)).ended, 'home');
-      assert.equal(await canvasHash(page), picture);
-      assert.match(await page.locator('#title').textContent(), /^vantrel\b.*back together/);
-      assert.equal(await page.locator('#start').textContent(), 'Start again');
-      await startRun(page);
-    }, { contextOptions });
-  }
-
-  // Headless Chromium goes full screen as asked (keeping the window's size),
-  // and leaving it (the browser's own way out, here the page's call) stops
-  // the run as Escape does. Firefox and WebKit take a real Escape for it.
-  pageTest('leaving full screen stops the run as Escape does', async (page) => {
-    const picture = await swarmingRun(page);
-    assert.equal(await page.evaluate(() => document.fullscreenElement !== null), true, 'in full screen');
-    await page.evaluate(() => document.exitFullscreen());
-    await page.waitForFunction(() => !window.vantrel.state().running, undefined, poll);
-    assert.equal((await state(page)).ended, 'escape');
+  // A tap on a touch screen (emulated) sends the particles home as a short
+  // click does, and the picture re-forms exactly.
+  pageTest('a tap re-forms the picture exactly', async (page) => {
+    await openPage(page);
+    const picture = await canvasHash(page);
+    await startRun(page);
+    await page.mouse.move(300, 100);
+    await framesAtLeast(page, 40);
+    assert.notEqual(await canvasHash(page), picture);
+    await page.touchscreen.tap(320, 180);
+    await page.waitForFunction(() => window.vantrel.state().ended !== '', undefined, poll);
+    assert.equal((await state(page)).ended, 'home');
     assert.equal(await canvasHash(page), picture);
-    assert.ok(await page.isVisible('#panel'));
-  });
+    await startRun(page);
+  }, { contextOptions: { hasTouch: true } });
 
   pageTest('a refused capture falls back to the built-in picture and says so', async (page) => {
     await openPage(page);

@@ -76,6 +76,9 @@ engineChecks('WebKit', async () => {
         evaluate: (fn, arg) => session.executeScript(`return (${fn})(arguments[0]);`, arg),
         click: async (id) => (await session.findElement(By.id(id))).click(),
         move: (x, y) => session.actions().move({ x, y, origin: Origin.VIEWPORT }).perform(),
+        down: () => session.actions().press().perform(),
+        up: () => session.actions().release().perform(),
+        clickAt: (x, y) => session.actions().move({ x, y, origin: Origin.VIEWPORT }).click().perform(),
         press: (key) => {
           const k = key === 'Escape' ? Key.ESCAPE : key;
           return session.actions().keyDown(k).keyUp(k).perform();
