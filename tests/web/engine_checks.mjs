@@ -18,7 +18,7 @@ import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { serve } from '../../web/serve.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
@@ -224,6 +224,18 @@ export function engineChecks(name, launch) {
           });
         }
 
+        check('a script the grammar refuses is refused in the page as natively', async () => {
+          const error = await driver.evaluate(() => {
+            try {
+              window.vantrel.session('size 32 16\nframes 10 16 extra\n');
+              return '';
+            } catch (e) {
+              return e.message;
+            }
+          });
+          assert.equal(error, 'script: line 2: the wrong count of numbers for: frames');
+        });
+
         if (module === 'scalar') return;
 
         // The run is the size of the screen it covers, from its first frame
@@ -323,5 +335,25 @@ export function engineChecks(name, launch) {
         });
       });
     }
+
+    // Opened as a file, an engine may refuse the page its module (Chromium
+    // and WebKit do not run the module script; an engine could run it and
+    // refuse its fetch), or run it whole (Firefox): the page then runs, or
+    // says how to open it, with or without a script.
+    test('opened as a file, it runs or says how to open it', async () => {
+      const driver = await engine.open(pathToFileURL(join(site, 'index.html')).href);
+      try {
+        // 'ready', or the text shown where the page says why not ('' while it says nothing).
+        const says = () => (document.body.dataset.state === 'ready' ? 'ready'
+          : ['unstarted', 'message'].map((id) => document.getElementById(id))
+            .filter((element) => element.getClientRects().length > 0 && getComputedStyle(element).visibility === 'visible')
+            .map((element) => element.textContent).join(' '));
+        await waitFor(driver, says, null, 'the page to run or say something');
+        const what = await driver.evaluate(says);
+        if (what !== 'ready') assert.match(what, /web server.*scripts\/web/s);
+      } finally {
+        await driver.close();
+      }
+    });
   });
 }

@@ -19,7 +19,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
 import { deflateSync, inflateSync } from 'node:zlib';
 import { serve } from '../../web/serve.mjs';
 
@@ -526,15 +526,6 @@ describe('the page when something fails', () => {
     }, { initScript });
   }
 
-  // Opened as a file, a module script does not run: the page says, without
-  // a script, how to open it.
-  pageTest('opened as a file, it says how to open it', async (page) => {
-    await page.goto(pathToFileURL(join(site, 'index.html')).href);
-    await page.waitForSelector('#unstarted', { state: 'visible', timeout: 10000 });
-    assert.match(await page.locator('#unstarted').textContent(), /web server.*scripts\/web/s);
-    assert.equal(await page.evaluate(() => document.body.dataset.state), undefined);
-  });
-
   // The page grows while memory is short: the picture cannot be had at the
   // new size, and neither can a run; each says so, and the panel stays.
   pageTest('memory refused at a new size is said, and the run is not started', async (page) => {
@@ -642,23 +633,6 @@ describe('the page when something fails', () => {
       });
     };
   } });
-});
-
-// The session scripts' frames are held to the native build's in every engine
-// (engine_checks.mjs); a script the grammar refuses is refused in the page too.
-describe('session scripts', () => {
-  pageTest('a script the grammar refuses is refused in the page as natively', async (page) => {
-    await openPage(page);
-    const error = await page.evaluate(() => {
-      try {
-        window.vantrel.session('size 32 16\nframes 10 16 extra\n');
-        return '';
-      } catch (e) {
-        return e.message;
-      }
-    });
-    assert.equal(error, 'script: line 2: the wrong count of numbers for: frames');
-  });
 });
 
 // A BMP of one colour: 24 bits a pixel, rows bottom-up, each padded to 4 bytes.
