@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "frame_controller.h"
-#include "web_export.h"
 #include "web_run.h"
 #include "web_script.h"
 

@@ -24,10 +24,13 @@ void SetWebPointer(int32_t x, int32_t y) {
     pointerKnown = true;
 }
 
-void ForgetWebPointer() { pointerKnown = false; }
 int WebQuitRequests() { return quitRequests; }
-void ForgetWebQuitRequests() { quitRequests = 0; }
-void ForgetWebLabel() { lastLabel = LabelCells{0, 0, 0}; }
+
+void ForgetWebRun() {
+    pointerKnown = false;
+    quitRequests = 0;
+    lastLabel = LabelCells{0, 0, 0};
+}
 
 DWORD GetTickCount() { return tick; }
 

@@ -10,16 +10,22 @@
 
 #include "memory_drawing.h"
 #include "platform.h"
-#include "web_export.h"
+
+// The function is one of the page's module's entry points, under that name,
+// in the wasm build; natively it is a function like another.
+#ifdef __EMSCRIPTEN__
+#define VT_EXPORT(name) __attribute__((export_name(name)))
+#else
+#define VT_EXPORT(name)
+#endif
 
 // What GetTickCount answers.
 void SetWebTick(uint32_t tick);
 // What GetCursorPos answers from then on, origin top-left; until the first
-// call, and after ForgetWebPointer, it cannot be read.
+// call, and after ForgetWebRun, it cannot be read.
 VT_EXPORT("vt_pointer") void SetWebPointer(int32_t x, int32_t y);
-void ForgetWebPointer();
-// PostQuitMessage calls since the last Forget.
+// PostQuitMessage calls since ForgetWebRun.
 VT_EXPORT("vt_quit_requests") int WebQuitRequests();
-void ForgetWebQuitRequests();
-// A new run's first label clears nothing of the last run's.
-void ForgetWebLabel();
+// A new run: the pointer unread, no quit asked for, and a first label that
+// clears nothing of the last run's.
+void ForgetWebRun();

@@ -5,7 +5,6 @@
 
 #include "demo_picture.h"
 #include "frame_controller.h"
-#include "web_platform.h"
 
 namespace {
 
@@ -98,9 +97,7 @@ void StartWebRun(WebPicture picture, uint32_t tick) {
     uint32_t random = tick;
     scene.attractorX = RandomPlace(NextRandom(random), kRandomMax, screenWidth);
     scene.attractorY = RandomPlace(NextRandom(random), kRandomMax, screenHeight);
-    ForgetWebPointer();
-    ForgetWebQuitRequests();
-    ForgetWebLabel();
+    ForgetWebRun();
     PresentFrame(MemoryWindowDC(), nullptr);
 }
 

@@ -9,8 +9,7 @@
 
 #include <cstdint>
 
-#include "memory_drawing.h"
-#include "web_export.h"
+#include "web_platform.h"
 
 // Makes room for a run at this size: the canvas, the field and the window's
 // picture, all black and zero. False, with nothing held, when the sizes are
@@ -31,7 +30,7 @@ enum class WebPicture : int32_t {
 // Turns the picture into the canvas as a screen copy gives it, builds the
 // field, starts the scene afresh with the attractor placed at random from
 // tick (as the program seeds its generator with the tick count), forgets the
-// pointer, the quit requests and the label, and shows the picture.
+// last run (ForgetWebRun) and shows the picture.
 VT_EXPORT("vt_start") void StartWebRun(WebPicture picture, uint32_t tick);
 
 // The main loop's frame, and the window procedure's messages.

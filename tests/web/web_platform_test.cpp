@@ -14,7 +14,7 @@
 namespace {
 
 TEST(WebPlatform, ThePointerIsUnreadableUntilSet) {
-    ForgetWebPointer();
+    ForgetWebRun();
     POINT point = {-1, -1};
     EXPECT_EQ(GetCursorPos(&point), 0);
     SetWebPointer(12, 34);
