@@ -178,7 +178,7 @@ export function engineChecks(name, launch) {
       if (site) rmSync(site, { recursive: true, force: true });
     });
 
-    for (const [module, file, pageName] of [['simd', 'vantrel.wasm', ''], ['scalar', 'vantrel-scalar.wasm', 'scalar.html']]) {
+    for (const [module, pageName] of [['simd', ''], ['scalar', 'scalar.html']]) {
       describe(`the ${module} module`, () => {
         let driver;
         // One page load for all the checks of the module; each check leaves it
@@ -205,9 +205,9 @@ export function engineChecks(name, launch) {
             [], 'the page reported errors');
         });
 
-        check(`loads ${file} and shows the built-in picture with its choices`, async () => {
+        check(`loads the ${module} module and shows the built-in picture with its choices`, async () => {
           const s = await state(driver);
-          assert.equal(s.module, file);
+          assert.equal(s.module, await driver.evaluate((kind) => window.vantrel.modules[kind], module));
           assert.equal(s.running, false);
           assert.deepEqual(runSize(s), s.covers, 'the picture is the size of the page');
           assert.equal(await canvasHash(driver), pictureHash(s));

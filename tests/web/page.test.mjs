@@ -316,12 +316,16 @@ describe('the page, used roughly', () => {
   }
 
   // A browser without wasm SIMD, as far as the page can tell: the probe fails,
-  // and the SIMD module cannot be had either.
+  // and the scalar module is the one fetched.
   pageTest('a browser without wasm SIMD gets the scalar module and runs', async (page) => {
-    await page.route('**/vantrel.wasm', (route) => route.abort());
+    const fetched = [];
+    page.on('request', (request) => {
+      if (request.url().endsWith('.wasm')) fetched.push(new URL(request.url()).pathname.slice(1));
+    });
     await openPage(page);
     const s = await state(page);
-    assert.equal(s.module, 'vantrel-scalar.wasm');
+    assert.equal(s.module, await page.evaluate(() => window.vantrel.modules.scalar));
+    assert.deepEqual(fetched, [s.module]);
     assert.equal(await canvasHash(page), pictureHash());
     await startRun(page);
     await framesAtLeast(page, 10);
@@ -513,10 +517,10 @@ describe('the page when something fails', () => {
   for (const [what, route, initScript, said] of [
     ['no WebAssembly', null, () => { delete window.WebAssembly; }, /needs WebAssembly/],
     ['a module missing from the site', (r) => r.fulfill({ status: 404, body: 'not found' }), null,
-      /could not load vantrel\.wasm \(404/],
+      /could not load [a-z-]+\.wasm \(404/],
   ]) {
     pageTest(`says why it cannot run: ${what}`, async (page) => {
-      if (route) await page.route('**/vantrel.wasm', route);
+      if (route) await page.route('**/*.wasm', route);
       await page.goto(address);
       await page.waitForFunction(() => document.body.dataset.state === 'failed', undefined, poll);
       assert.match(await page.locator('#message').textContent(), said);

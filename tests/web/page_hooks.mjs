@@ -4,6 +4,7 @@
 // window.vantrel in reach of page.evaluate:
 //   state()              the run's state, the scene's homing and attractor,
 //                        and the size the canvas covers in device pixels
+//   modules              the site's two modules' names, by kind (simd, scalar)
 //   canvasHash()         FNV-1a over the canvas's RGBA bytes, as web_replay
 //                        hashes the window's picture
 //   session(text)        a session script run in the wasm module (web_script.h),
@@ -19,7 +20,7 @@
 //                        frames, at the page's size, for ms milliseconds
 //   starve()             the module's memory held but for a few MB, as on a
 //                        device short of it
-import { canvas, core, moduleUrl, openRun, present, run } from './vantrel.js';
+import { canvas, core, kModules, moduleUrl, openRun, present, run } from './vantrel.js';
 
 // web_script.h's ScriptStep.
 const kScriptShows = 1;
@@ -138,6 +139,7 @@ window.vantrel = {
       height: Math.round(canvas.clientHeight * devicePixelRatio),
     },
   }),
+  modules: kModules,
   canvasHash,
   session,
   bench,

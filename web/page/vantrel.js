@@ -1,4 +1,4 @@
-// The page's shell: it loads vantrel.wasm (scene/ and control/ with the
+// The page's shell: it loads its module (scene/ and control/ with the
 // platform calls of web/web_platform.cpp), takes the picture, and turns the
 // page's events into the program's: the pointer, the left button, key presses
 // and a frame for every animation frame. A page does not exit, so where the
@@ -33,7 +33,7 @@ async function loadCore(url) {
   }
   const imports = {
     env: { emscripten_notify_memory_growth: () => { image = null; } },
-    wasi_snapshot_preview1: { proc_exit: (code) => { throw new Error(`vantrel.wasm ended (${code})`); } },
+    wasi_snapshot_preview1: { proc_exit: (code) => { throw new Error(`${url} ended (${code})`); } },
   };
   let response;
   try {
@@ -66,10 +66,17 @@ const kSimdProbe = new Uint8Array([
   10, 8, 1, 6, 0, 65, 0, 253, 15, 11,  // its body: i32.const 0, i8x16.splat, end
 ]);
 
+// The site's two modules, the one place their names are written (the build
+// reads them here): with wasm's 128-bit SIMD, and without it.
+const kModules = {
+  simd: 'vantrel.wasm',
+  scalar: 'vantrel-scalar.wasm',
+};
+
 // The SIMD build where the browser runs it.
 function moduleUrl() {
   const simd = typeof WebAssembly === 'object' && WebAssembly.validate(kSimdProbe);
-  return simd ? 'vantrel.wasm' : 'vantrel-scalar.wasm';
+  return simd ? kModules.simd : kModules.scalar;
 }
 
 // The window's picture (web/web_run.h) as an ImageData: the module says its
@@ -599,4 +606,4 @@ async function main() {
 
 main().catch(fail);
 
-export { canvas, core, moduleUrl, openRun, present, run };
+export { canvas, core, kModules, moduleUrl, openRun, present, run };
