@@ -147,7 +147,7 @@ chmod +x "$fixture/program"
 # A clone of the scripts in $work/NAME/clone, and the stand-ins before the
 # real tools on PATH; FAKE_BUILD_SECONDS makes their builds that long,
 # FAKE_WASM_BYTES the size of each wasm module, FAKE_FAIL_PRESET the build or
-# workflow of that preset fail.
+# workflow of that preset fail, saying which test failed as CTest does.
 new_clone() {
     local case_dir=$work/$1 tool
     clone=$case_dir/clone
@@ -175,7 +175,10 @@ done
 case " $* " in
     *" --build "*|*" --workflow "*) build_dir=${build_dir:-$PWD/build/$preset} ;;
 esac
-[ -z "${FAKE_FAIL_PRESET:-}" ] || [ "$preset" != "$FAKE_FAIL_PRESET" ] || exit 1
+if [ -n "${FAKE_FAIL_PRESET:-}" ] && [ "$preset" = "$FAKE_FAIL_PRESET" ]; then
+    printf 'The following tests FAILED:\n\t  7 - Fake.ThisOneFailed (Failed)\nErrors while running CTest\n'
+    exit 1
+fi
 case "$*" in
     *"--preset coverage"*) mkdir -p build/coverage ;;
 esac
@@ -736,6 +739,16 @@ check "a stage fails: exit 1, the last line names it and the stage before it, wi
     eval '[ "$status" -eq 1 ] &&
           tail -n 1 "$work/test-command.out" |
               grep -qx "scripts/test: FAILED in stage \"sanitizer unit tests\" after [0-9]* s (passed before it: native unit tests [0-9]* s)"'
+sanitize_log=build/test-logs/2-sanitizer-unit-tests.log
+check "each stage a line as it ends, the failed one with its exit status and its log's end, all on a screen" \
+    eval 'grep -qx "ok  *native unit tests  *[0-9]* s" "$work/test-command.out" &&
+          grep -qx "FAILED  *sanitizer unit tests  *[0-9]* s (exit 1)" "$work/test-command.out" &&
+          has "$work/test-command.out" "What failed:" &&
+          grep -qx "[[:space:]]*7 - Fake.ThisOneFailed (Failed)" "$work/test-command.out" &&
+          has "$work/test-command.out" "The last lines of $sanitize_log:" &&
+          has "$work/test-command.out" "    \$ cmake --workflow --preset sanitize" &&
+          has "$clone/$sanitize_log" "\$ cmake --workflow --preset sanitize" &&
+          [ "$(wc -l <"$work/test-command.out")" -le 30 ]'
 export FAKE_BUILD_SECONDS=30
 signalled_builds <<EOF
 test|INT|group
