@@ -3,7 +3,7 @@
 // that need what only this driver has). Its browser is $VANTREL_CHROMIUM_PATH,
 // which scripts/web --test sets.
 import { createRequire } from 'node:module';
-import { engineChecks, viewport } from './engine_checks.mjs';
+import { engineChecks, pageDriver, viewport } from './engine_checks.mjs';
 
 const { chromium } = createRequire(new URL('../../web/package.json', import.meta.url))('playwright-core');
 
@@ -16,20 +16,7 @@ engineChecks('Chromium', async () => {
       const errors = [];
       page.on('pageerror', (error) => errors.push(error.message));
       await page.goto(url);
-      return {
-        evaluate: async (fn, arg) => {
-          const value = await page.evaluate(fn, arg);
-          if (errors.length > 0) throw new Error(`the page reported: ${errors.splice(0).join('; ')}`);
-          return value;
-        },
-        click: (id) => page.click(`#${id}`),
-        move: (x, y) => page.mouse.move(x, y),
-        down: () => page.mouse.down(),
-        up: () => page.mouse.up(),
-        clickAt: (x, y) => page.mouse.click(x, y),
-        press: (key) => page.keyboard.press(key),
-        close: () => page.close(),
-      };
+      return pageDriver(page, errors);
     },
     close: () => browser.close(),
   };

@@ -157,6 +157,26 @@ const shown = (driver, ids) => driver.evaluate((list) => list.map((id) => {
   return element.getClientRects().length > 0 && getComputedStyle(element).visibility !== 'hidden';
 }), ids);
 
+// The driver over a page of Playwright's (Chromium) or Puppeteer's (Firefox),
+// whose calls have the same names; errors holds what the page reported since
+// the last call, which fails the next.
+export function pageDriver(page, errors) {
+  return {
+    evaluate: async (fn, arg) => {
+      const value = await page.evaluate(fn, arg);
+      if (errors.length > 0) throw new Error(`the page reported: ${errors.splice(0).join('; ')}`);
+      return value;
+    },
+    click: (id) => page.click(`#${id}`),
+    move: (x, y) => page.mouse.move(x, y),
+    down: () => page.mouse.down(),
+    up: () => page.mouse.up(),
+    clickAt: (x, y) => page.mouse.click(x, y),
+    press: (key) => page.keyboard.press(key),
+    close: () => page.close(),
+  };
+}
+
 // The checks of one engine, which launch() starts and whose driver it gives.
 export function engineChecks(name, launch) {
   describe(name, () => {
