@@ -198,6 +198,13 @@ TEST(DemoRecorder, GifOpensOnThePictureSwarmsAwayAndClosesOnItFormedAgain) {
     const auto flightFrames = static_cast<int>(gif.delays.size()) - 2;
     EXPECT_GE(flight, 800);
     EXPECT_LE(flight, flightFrames * 10) << flightFrames << " frames in " << flight << " cs";
+
+    // What the recorder says it wrote is what the file holds and shows.
+    int shown = 0;
+    for (int delay : gif.delays) shown += delay;
+    char said[64];
+    std::snprintf(said, sizeof said, " (%zu frames, %d.%02d s, ", gif.frames.size(), shown / 100, shown % 100);
+    EXPECT_NE(Slurp(log).find("wrote " + gifPath + said), std::string::npos) << said << "\n" << Slurp(log);
 }
 
 // Each refused before anything starts, by both, with the limits it broke.
@@ -383,7 +390,8 @@ TEST(DemoRecorder, GifThatDoesNotFitOnTheDiskFailsAndLeavesTheOldOne) {
     const std::string dir = FreshTestDir("full-disk");
     const std::string roomy = dir + "/roomy.gif";
     std::string error;
-    ASSERT_TRUE(MakeGif(NoiseFrames(dir + "/frames"), roomy, dir + "/gif.log", error)) << error;
+    GifLength written;
+    ASSERT_TRUE(MakeGif(NoiseFrames(dir + "/frames"), roomy, dir + "/gif.log", written, error)) << error;
     constexpr size_t kDiskBytes = 64 * 1024;
     ASSERT_GT(std::filesystem::file_size(roomy), 2 * kDiskBytes) << "the GIF would fit the disk";
 
@@ -396,7 +404,7 @@ TEST(DemoRecorder, GifThatDoesNotFitOnTheDiskFailsAndLeavesTheOldOne) {
     std::ofstream(gifPath) << before;
     EXPECT_EQ(CheckGifPath(gifPath), "") << "the nearly full disk takes a new file";
     error.clear();
-    EXPECT_FALSE(MakeGif(NoiseFrames(dir + "/frames"), gifPath, dir + "/gif.log", error));
+    EXPECT_FALSE(MakeGif(NoiseFrames(dir + "/frames"), gifPath, dir + "/gif.log", written, error));
     EXPECT_NE(error.find("cannot write " + gifPath + ": "), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     EXPECT_EQ(Slurp(gifPath), before);

@@ -115,11 +115,6 @@ std::string MakeUnfinished(const std::string& gifPath, std::string& error) {
     return path;
 }
 
-struct GifLength {
-    size_t images = 0;
-    int centiseconds = 0;  // the delays added up
-};
-
 // A whole GIF file walked block by block to its trailer; nothing when it is
 // cut short or holds anything after the trailer. gifsicle exits 0 when its
 // write fails, and its --info counts the images of a file it could only half
@@ -187,7 +182,7 @@ std::string ShortGifReason(const std::string& gifPath) {
 
 bool MakeGifFromFrames(const std::vector<GrabbedFrame>& frames, const std::string& gifPath,
                        const std::string& unfinished, const std::string& logPath,
-                       std::string& error) {
+                       GifLength& length, std::string& error) {
     if (frames.size() < 3) {
         error = "too few frames for a GIF";
         return false;
@@ -234,6 +229,7 @@ bool MakeGifFromFrames(const std::vector<GrabbedFrame>& frames, const std::strin
                          : ShortGifReason(gifPath));
         return false;
     }
+    length = *written;
     std::error_code renamed;
     std::filesystem::rename(unfinished, gifPath, renamed);
     if (renamed) {
@@ -272,10 +268,10 @@ std::string CheckGifPath(const std::string& gifPath) {
 }
 
 bool MakeGif(const std::vector<GrabbedFrame>& frames, const std::string& gifPath,
-             const std::string& logPath, std::string& error) {
+             const std::string& logPath, GifLength& written, std::string& error) {
     const std::string unfinished = MakeUnfinished(gifPath, error);
-    const bool made =
-        !unfinished.empty() && MakeGifFromFrames(frames, gifPath, unfinished, logPath, error);
+    const bool made = !unfinished.empty() &&
+                      MakeGifFromFrames(frames, gifPath, unfinished, logPath, written, error);
     std::error_code ignored;
     if (!made && !unfinished.empty()) std::filesystem::remove(unfinished, ignored);
     if (!frames.empty()) {

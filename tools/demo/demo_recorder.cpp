@@ -147,16 +147,17 @@ int main(int argc, char** argv) {
     std::filesystem::remove(gifLog, ignored);
     const std::vector<GrabbedFrame> frames = RecordDemo(settings, Say, error);
     bool made = !frames.empty();
+    GifLength written;
     if (made) {
         Say("making the GIF from " + std::to_string(frames.size()) + " frames");
-        made = MakeGif(frames, gifPath, gifLog, error);
+        made = MakeGif(frames, gifPath, gifLog, written, error);
     }
     if (made) {
+        // What the file holds and shows, not what was grabbed.
         const auto bytes = std::filesystem::file_size(gifPath, ignored);
         char summary[96];
-        std::snprintf(summary, sizeof summary, " (%zu frames, %.1f s, %.1f MB)", frames.size(),
-                      static_cast<double>(frames.back().at.count()) / 1000.0,
-                      static_cast<double>(bytes) / 1e6);
+        std::snprintf(summary, sizeof summary, " (%zu frames, %.2f s, %.1f MB)", written.images,
+                      written.centiseconds / 100.0, static_cast<double>(bytes) / 1e6);
         Say("wrote " + gifPath + summary);
     } else {
         std::fprintf(stderr, "demo_recorder: %s\n", error.c_str());
