@@ -4,10 +4,10 @@
 // around these. The Windows program does not hold it.
 //
 // The canvas bitmap draws on the canvas its maker hands it, as a bitmap of
-// the system's owns its pixels. A window's device context (any
-// DC but the memory one) shows windowPicture: rows top-down, four bytes a pixel
-// in the order red, green, blue, alpha (always 255), as a web canvas's
-// ImageData holds them. A window with no picture shows nothing.
+// the system's owns its pixels. A window's device context (any DC but the
+// memory one) shows windowPicture: rows top-down, four bytes a pixel in the
+// order red, green, blue, alpha (always 255), as a web canvas's ImageData
+// holds them. A window with no picture shows nothing.
 #pragma once
 
 #include <cstdarg>

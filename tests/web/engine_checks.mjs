@@ -27,8 +27,8 @@ const scripts = ['free-flight', 'held-pull', 'homing-cancel'];
 export const viewport = { width: 640, height: 360 };
 const kWaitMs = 20000;
 
-// The native build's hashes of a script's text.
-function nativeRun(text) {
+// The native build's hashes of a script's text, "quit" last when it quit.
+export function nativeRun(text) {
   const dir = mkdtempSync(join(tmpdir(), 'vantrel-engines-'));
   try {
     writeFileSync(join(dir, 'script.txt'), text);
@@ -130,6 +130,13 @@ function settleFullScreenAtOnce() {
 }
 
 const runSize = ({ width, height }) => ({ width, height });
+
+// The attractor trails the pointer: the smoothing truncates, so it may stop
+// up to 9 pixels short.
+export function assertTrails(attractor, pointer) {
+  assert.ok(Math.abs(attractor.x - pointer.x) <= 9 && Math.abs(attractor.y - pointer.y) <= 9,
+    `attractor ${JSON.stringify(attractor)}, pointer ${JSON.stringify(pointer)}`);
+}
 // Full screen settled: the page covers its whole window (WebKit, Firefox) or
 // the screen its driver emulates (Chromium).
 const inFullScreen = (driver) => waitFor(driver, () => document.fullscreenElement !== null &&
@@ -278,9 +285,7 @@ export function engineChecks(name, launch) {
           await driver.move(target.x, target.y);
           await framesAtLeast(driver, 60);
           const s = await state(driver);
-          // The smoothing truncates, so the attractor may stop up to 9 pixels short.
-          assert.ok(Math.abs(s.attractor.x - target.x) <= 9 && Math.abs(s.attractor.y - target.y) <= 9,
-            `attractor ${JSON.stringify(s.attractor)}, pointer ${JSON.stringify(target)}`);
+          assertTrails(s.attractor, target);
           assert.notEqual(await canvasHash(driver), pictureHash(s));
           await driver.evaluate(watchForTheEnd);
           await driver.press('a');

@@ -14,23 +14,20 @@
 //   VANTREL_SHOTS           where screenshots go (failures/ for failed tests)
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { deflateSync, inflateSync } from 'node:zlib';
 import { serve } from '../../web/serve.mjs';
+import { assertTrails, nativeRun, viewport } from './engine_checks.mjs';
 
 const { chromium } = createRequire(new URL('../../web/package.json', import.meta.url))('playwright-core');
 const here = fileURLToPath(new URL('.', import.meta.url));
 const hooks = readFileSync(join(here, 'page_hooks.mjs'), 'utf8');
 
 const site = process.env.VANTREL_SITE;
-const replay = process.env.VANTREL_REPLAY;
 const shots = process.env.VANTREL_SHOTS;
-const viewport = { width: 640, height: 360 };
 
 let server;
 let browser;
@@ -47,17 +44,6 @@ after(async () => {
   await browser?.close();
   await new Promise((resolve) => (server ? server.close(resolve) : resolve()));
 });
-
-// The native build's hashes for a script's text, "quit" last when it quit.
-function nativeRun(script) {
-  const dir = mkdtempSync(join(tmpdir(), 'vantrel-web-'));
-  try {
-    writeFileSync(join(dir, 'script.txt'), script);
-    return execFileSync(replay, [join(dir, 'script.txt')], { encoding: 'utf8' }).trim().split('\n');
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
 
 // A test on a fresh page; when it fails, the page's last look is kept.
 function pageTest(name, body, { contextOptions = {}, initScript = null } = {}) {
@@ -134,8 +120,7 @@ describe('the page', () => {
       const s = await state(page);
       assert.deepEqual([s.width, s.height], run);
       const want = { x: run[0] / 4, y: run[1] / 4 };
-      assert.ok(Math.abs(s.attractor.x - want.x) <= 9 && Math.abs(s.attractor.y - want.y) <= 9,
-        `attractor ${JSON.stringify(s.attractor)}, pointer ${JSON.stringify(want)}`);
+      assertTrails(s.attractor, want);
     }, { contextOptions: { viewport: { width, height }, deviceScaleFactor: scale } });
   }
 
@@ -147,10 +132,7 @@ describe('the page', () => {
     await page.mouse.move(300, 200);
     await framesAtLeast(page, 70);
     await page.screenshot({ path: join(shots, 'web.png') });
-    const free = await state(page);
-    // The smoothing truncates, so the attractor may stop up to 9 pixels short.
-    assert.ok(Math.abs(free.attractor.x - 300) <= 9 && Math.abs(free.attractor.y - 200) <= 9,
-      `the attractor trails the pointer: ${JSON.stringify(free.attractor)}`);
+    assertTrails((await state(page)).attractor, { x: 300, y: 200 });
   }, { contextOptions: { viewport: { width: 960, height: 540 } } });
 
   // A tap on a touch screen (emulated) sends the particles home as a short
@@ -576,8 +558,7 @@ describe('the page when something fails', () => {
     await page.mouse.move(x, y);
     await framesAtLeast(page, (await state(page)).frames + 60);
     const s = await state(page);
-    assert.ok(Math.abs(s.attractor.x - x) <= 9 && Math.abs(s.attractor.y - y) <= 9,
-      `attractor ${JSON.stringify(s.attractor)}, pointer ${JSON.stringify({ x, y })}`);
+    assertTrails(s.attractor, { x, y });
     await page.mouse.click(x, y);
     await page.waitForFunction(() => window.vantrel.state().ended !== '', undefined, poll);
     assert.equal((await state(page)).ended, 'home');
@@ -600,8 +581,7 @@ describe('the page when something fails', () => {
     await page.evaluate(() => window.runFrames(60, 16));
     const s = await state(page);
     assert.deepEqual([s.width, s.height, s.covers.width], [640, 360, 960]);
-    assert.ok(Math.abs(s.attractor.x - 480) <= 9 && Math.abs(s.attractor.y - 120) <= 9,
-      `attractor ${JSON.stringify(s.attractor)}, pointer in the run at (480, 120)`);
+    assertTrails(s.attractor, { x: 480, y: 120 });  // the pointer in the run
     // On the screen, between two frames: black bars, and the run's pixels
     // where they belong.
     assert.deepEqual(await screenPixel(page, 80, 180), [0, 0, 0]);
