@@ -282,8 +282,11 @@ export function engineChecks(name, launch) {
           assert.deepEqual(runSize(settled), settled.covers, 'the run in full screen');
           const { width, height } = settled;
           const target = { x: Math.round(width / 4), y: Math.round(height / 3) };
+          // Sixty frames from the move, whatever waiting for full screen took:
+          // the attractor closes nine tenths of the way in about twenty.
+          const moved = (await state(driver)).frames;
           await driver.move(target.x, target.y);
-          await framesAtLeast(driver, 60);
+          await framesAtLeast(driver, moved + 60);
           const s = await state(driver);
           assertTrails(s.attractor, target);
           assert.notEqual(await canvasHash(driver), pictureHash(s));
