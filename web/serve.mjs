@@ -9,7 +9,7 @@ import { createServer } from 'node:http';
 import { realpathSync } from 'node:fs';
 import { readFile, realpath, stat } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { pathToFileURL } from 'node:url';
 
 const kTypes = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
@@ -29,7 +29,10 @@ const kFailures = {
   ENOENT: 404, ENOTDIR: 404, ENAMETOOLONG: 404, ELOOP: 404,
   EACCES: 403, EPERM: 403, EMFILE: 503, ENFILE: 503,
 };
-const kTexts = { 400: 'bad request', 403: 'forbidden', 404: 'not found', 500: 'server error', 503: 'server busy' };
+const kTexts = {
+  400: 'bad request', 403: 'forbidden', 404: 'not found', 405: 'only GET and HEAD', 500: 'server error',
+  503: 'server busy',
+};
 
 // Whether file lies in the folder root or is root itself. The separator
 // matters: without it, root "/a/site" would hold "/a/site-old/x".
@@ -80,6 +83,7 @@ async function fileFor(root, path, { realpath, stat }) {
 
 function answer(response, status) {
   const headers = { 'Content-Type': 'text/plain; charset=utf-8' };
+  if (status === 405) headers.Allow = kMethods;
   if (status === 503) headers['Retry-After'] = '1';
   response.writeHead(status, headers);
   response.end(response.req.method === 'HEAD' ? undefined : `${kTexts[status]}\n`);
@@ -92,8 +96,7 @@ export async function serve(dir, port = 0, host = '127.0.0.1', options = {}) {
   const root = await fs.realpath(resolve(dir));
   const server = createServer(async (request, response) => {
     if (request.method !== 'GET' && request.method !== 'HEAD') {
-      response.writeHead(405, { Allow: kMethods, 'Content-Type': 'text/plain; charset=utf-8' });
-      response.end('only GET and HEAD\n');
+      answer(response, 405);
       return;
     }
     const path = pathOf(request.url);
@@ -141,15 +144,13 @@ function stopOn(server, signal) {
   server.closeAllConnections();
 }
 
-// Run as a command, under whatever path it was started by: one with spaces or
-// other letters that a file URL percent-encodes, or a symlink, which Node
-// resolves for import.meta.url but not in argv.
+// Run as a command, under whatever path it was started by: Node names this
+// module by its real path, percent-encoded as a file URL, whatever argv says.
 function isMainModule() {
-  if (!process.argv[1]) return false;
   try {
-    return realpathSync(fileURLToPath(import.meta.url)) === realpathSync(process.argv[1]);
+    return import.meta.url === pathToFileURL(realpathSync(process.argv[1])).href;
   } catch {
-    return false;
+    return false;  // no script named, or none there
   }
 }
 

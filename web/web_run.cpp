@@ -65,18 +65,13 @@ bool OpenWebRun(int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) return false;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (!FieldFits(count)) return false;
-    auto* window = static_cast<uint32_t*>(Claim(count, sizeof(uint32_t)));
-    auto* pixels = static_cast<uint32_t*>(Claim(count, sizeof(uint32_t)));
-    auto* particles = static_cast<Particle*>(Claim(count, sizeof(Particle)));
-    if (window == nullptr || pixels == nullptr || particles == nullptr) {
-        Release(window);
-        Release(pixels);
-        Release(particles);
+    windowPicture = WindowPicture{width, height, static_cast<uint32_t*>(Claim(count, sizeof(uint32_t)))};
+    canvas = Canvas{width, height, static_cast<uint32_t*>(Claim(count, sizeof(uint32_t)))};
+    field.particles = static_cast<Particle*>(Claim(count, sizeof(Particle)));
+    if (windowPicture.pixels == nullptr || canvas.pixels == nullptr || field.particles == nullptr) {
+        CloseWebRun();
         return false;
     }
-    windowPicture = WindowPicture{width, height, window};
-    canvas = Canvas{width, height, pixels};
-    field.particles = particles;
     canvasBitmap = MemoryCanvasBitmap(canvas);
     screenWidth = width;
     screenHeight = height;

@@ -1,5 +1,6 @@
 #include "web_script.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -39,19 +40,11 @@ bool Is(const Words& words, const char* command) {
     return words.length[0] == length && std::memcmp(words.start[0], command, length) == 0;
 }
 
-// A decimal integer from least to most inclusive; nothing else is one.
+// A decimal integer from least to most inclusive; nothing else is one (no
+// sign but a leading -, no spaces, no other base).
 bool Number(const char* text, size_t length, int64_t least, int64_t most, int64_t& value) {
-    size_t i = 0;
-    const bool negative = length > 0 && text[0] == '-';
-    if (negative) i = 1;
-    if (i == length || length - i > 10) return false;
-    int64_t magnitude = 0;
-    for (; i < length; ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        magnitude = magnitude * 10 + (text[i] - '0');
-    }
-    value = negative ? -magnitude : magnitude;
-    return value >= least && value <= most;
+    const std::from_chars_result read = std::from_chars(text, text + length, value);
+    return read.ec == std::errc() && read.ptr == text + length && value >= least && value <= most;
 }
 
 bool Fail(ScriptRun& run, const char* why, const Words* words = nullptr) {

@@ -131,24 +131,19 @@ const kPagePicture = 1;
 // a wallpaper does, cropped and not stretched, its RGBA bytes put where the
 // module turns them into its canvas.
 function startFrom(source) {
-  if (source === null) {
-    core.vt_start(kDemoPicture, now());
-    return;
+  if (source !== null) {
+    const { width, height } = canvas;
+    const draw = Object.assign(document.createElement('canvas'), { width, height })
+      .getContext('2d', { willReadFrequently: true });
+    const scale = Math.max(width / source.width, height / source.height);
+    const dw = source.width * scale, dh = source.height * scale;
+    draw.fillStyle = '#000';
+    draw.fillRect(0, 0, width, height);
+    draw.drawImage(source, (width - dw) / 2, (height - dh) / 2, dw, dh);
+    new Uint8ClampedArray(memory.buffer, core.vt_picture(), width * height * 4)
+      .set(draw.getImageData(0, 0, width, height).data);
   }
-  const width = canvas.width, height = canvas.height;
-  const scratch = document.createElement('canvas');
-  scratch.width = width;
-  scratch.height = height;
-  const draw = scratch.getContext('2d', { willReadFrequently: true });
-  const sw = source.width, sh = source.height;
-  const scale = Math.max(width / sw, height / sh);
-  const dw = sw * scale, dh = sh * scale;
-  draw.fillStyle = '#000';
-  draw.fillRect(0, 0, width, height);
-  draw.drawImage(source, (width - dw) / 2, (height - dh) / 2, dw, dh);
-  new Uint8ClampedArray(memory.buffer, core.vt_picture(), width * height * 4)
-    .set(draw.getImageData(0, 0, width, height).data);
-  core.vt_start(kPagePicture, now());
+  core.vt_start(source === null ? kDemoPicture : kPagePicture, now());
 }
 
 // The tick count: milliseconds as a 32-bit unsigned value that wraps.
@@ -370,10 +365,7 @@ const kCaptureMs = 3000;
 // moves may send no frame to wait for: after kCaptureMs the video's current
 // picture is taken, if it has one.
 async function firstFrame(stream) {
-  const video = document.createElement('video');
-  video.muted = true;
-  video.playsInline = true;
-  video.srcObject = stream;
+  const video = Object.assign(document.createElement('video'), { muted: true, playsInline: true, srcObject: stream });
   const [track] = stream.getVideoTracks();
   let timer;
   let onEnded;
@@ -395,9 +387,7 @@ async function firstFrame(stream) {
     track?.removeEventListener('ended', onEnded);
   }
   if (video.videoWidth === 0 || video.videoHeight === 0) throw new Error('the shared screen has no size');
-  const grab = document.createElement('canvas');
-  grab.width = video.videoWidth;
-  grab.height = video.videoHeight;
+  const grab = Object.assign(document.createElement('canvas'), { width: video.videoWidth, height: video.videoHeight });
   grab.getContext('2d').drawImage(video, 0, 0);
   return grab;
 }
@@ -426,15 +416,13 @@ async function grabScreen() {
   }
 }
 
+const kShareAdvice = 'To share your screen, choose "Use my screen" and allow it when the browser asks.';
+
 async function onCapture() {
   await begin(async () => {
     const grab = await grabScreen();
-    if (grab === null) {
-      usePicture(null, 'the built-in picture',
-        'To share your screen, choose "Use my screen" and allow it when the browser asks.');
-    } else {
-      usePicture(grab, 'your screen');
-    }
+    if (grab !== null) usePicture(grab, 'your screen');
+    else usePicture(null, 'the built-in picture', kShareAdvice);
   });
 }
 
@@ -451,17 +439,11 @@ async function readPicture(file) {
   const url = URL.createObjectURL(file);
   const element = new Image();
   element.src = url;
-  const loaded = await new Promise((resolve) => {
-    element.onload = () => resolve(true);
-    element.onerror = () => resolve(false);
-  });
-  if (loaded && element.naturalWidth > 0 && element.naturalHeight > 0) {
-    try {
-      await element.decode();
-      return { picture: element };
-    } catch {
-      // Not its pixels, then.
-    }
+  try {
+    await element.decode();
+    if (element.naturalWidth > 0 && element.naturalHeight > 0) return { picture: element };
+  } catch {
+    // Not a picture it can read, then.
   }
   URL.revokeObjectURL(url);
   // A browser refuses a picture of too many pixels as it does one that is
@@ -514,10 +496,6 @@ async function onFile() {
     usePicture(picture, file.name);
     return true;
   });
-}
-
-async function onStart() {
-  await begin(async () => true);
 }
 
 // One start at a time, whatever is clicked how fast: while a start is under
@@ -578,7 +556,7 @@ async function main() {
     $('capture').title = 'This browser cannot capture the screen';
     $('capture').textContent = 'Screen capture not available here';
   }
-  $('start').addEventListener('click', onStart);
+  $('start').addEventListener('click', () => begin(async () => true));
   $('capture').addEventListener('click', onCapture);
   $('file').addEventListener('change', onFile);
   window.addEventListener('keydown', onKeyDown);
