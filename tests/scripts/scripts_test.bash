@@ -185,7 +185,7 @@ esac
 case "$build_dir" in
     */package) mkdir -p "$build_dir/cpack" &&
         cp "$FAKE_ZIP" "$build_dir/cpack/vantrel-1.0.0-win64.zip" ;;
-    */recorder) mkdir -p "$build_dir/tools" && cp "$FAKE_RECORDER" "$build_dir/tools/demo_recorder" ;;
+    */tools) mkdir -p "$build_dir/tools" && cp "$FAKE_RECORDER" "$build_dir/tools/demo_recorder" ;;
     */web) mkdir -p "$build_dir" &&
         head -c "${FAKE_WASM_BYTES:-1000}" /dev/urandom >"$build_dir/vantrel.wasm" ;;
     */web-scalar) mkdir -p "$build_dir" &&
