@@ -419,6 +419,27 @@ $work/part/demo/vantrel-demo.gif|--out $work/part/demo/vantrel-demo.gif
 $clone/build/demo/vantrel-demo.gif|
 EOF
 
+echo "== an option added to the recorder's declaration: in the run command's help, checked, handed on"
+new_clone declared
+printf '%s\n' '# how many frames a second the recording grabs' \
+       'rate  NUMBER  15  1  30  the grabs a second,' >>"$clone/tools/demo/demo_options.env"
+"$clone/scripts/run" --help >"$work/declared-help.out" 2>&1 || true
+check "run --help names it, with its limits and default" \
+    eval 'has "$work/declared-help.out" "[--rate NUMBER]" &&
+          has "$work/declared-help.out" "the grabs a second, 1 to 30 (default 15)"'
+status=0
+"$clone/scripts/run" --rate 31 >"$work/declared.out" 2>&1 || status=$?
+check "beyond its limits it is refused at once, exit 2, saying them" \
+    eval '[ "$status" -eq 2 ] && lines "$work/declared.out" 1 &&
+          has "$work/declared.out" "the rate '"'31'"' is not a whole number from 1 to 30"'
+start declared "$clone/scripts/run" --rate 7 --out "$work/declared/demo.gif"
+first=$started
+wait_for 20 reached "^recorder" "$first" || true
+check "the recorder is handed it, beside the others" \
+    eval 'has "$FAKE_LOG" "--rate 7" && has "$FAKE_LOG" "--size 1920x1080 --scale 32"'
+kill -TERM -- "-$first" 2>/dev/null || true
+finish "$first"
+
 echo "== Ctrl-C while the run command builds"
 new_clone interrupt
 export FAKE_BUILD_SECONDS=30
