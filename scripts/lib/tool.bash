@@ -1,24 +1,39 @@
-# Sourced by the scripts, after they set `tool` (their name in messages).
-# Gives every way out the same shape:
-#   - a long command runs in a process group of its own (run_child), so that
-#     an interrupt, whether Ctrl-C reached the whole group or a signal only
-#     this script, ends all of it within seconds, not when it is done;
-#   - interrupted, the script ends that command, runs its tool_cleanup,
-#     says so in one line and dies of the same signal (exit 128+signal);
-#   - hold_lock keeps a second run in the same clone from starting;
+# Sourced by every script, first thing after `set -euo pipefail`:
+#
+#   root=$(cd "$(dirname "$0")/.." && pwd)
+#   # shellcheck source=lib/tool.bash
+#   source "$root/scripts/lib/tool.bash"
+#
+# and then each of these is one call, the same in every script:
+#   - the tool's name, in every message, is the script's file name
+#     (tool_name, read-only: no variable of the script's can change it);
+#   - show_help prints the script's usage (its usage function) and exits 0;
+#     refuse says what is wrong with the command line and exits 2, before
+#     any slow work; in_range and absolute_path check values for it;
+#   - hold_lock WHAT keeps a second run of the script in the same clone from
+#     starting (exit 2, naming the first) until this one, and what it execs,
+#     ends; the lock is build/NAME.lock;
+#   - run_child COMMAND runs a long command in a process group of its own, so
+#     that an interrupt, whether Ctrl-C reached the whole group or a signal
+#     only this script, ends all of it within seconds, not when it is done;
+#     build_quietly does that with the output in a log, shown when it fails;
+#   - need_packages GROUP... installs what scripts/install-deps says is
+#     missing, in the foreground, where sudo can ask for a password;
 #   - need_writable_folder fails at once, in one line, where nothing can be
 #     written;
-#   - refuse, in_range and absolute_path check the command line before any
-#     slow work (exit 2 for a bad option); usage_from_header prints the
-#     script's first comment as its help;
-#   - build_quietly keeps a build's output in a log unless it fails;
-#   - pick_cpu chooses the one CPU a measurement runs on;
-#   - builds and tests run as many jobs at once as there are processors this
-#     process may use, unless CMAKE_BUILD_PARALLEL_LEVEL or
-#     CTEST_PARALLEL_LEVEL says otherwise: cmake --build, ctest and the
-#     workflow presets read them.
+#   - pick_cpu chooses the one CPU a measurement runs on.
+# No command a script starts holds the lock, but what it execs.
+# Interrupted, the script ends what run_child runs, runs its tool_cleanup,
+# says so in one line and dies of the same signal (exit 128+signal). Builds
+# and tests run as many jobs at once as there are processors this process
+# may use, unless CMAKE_BUILD_PARALLEL_LEVEL or CTEST_PARALLEL_LEVEL says
+# otherwise: cmake --build, ctest and the workflow presets read them.
 # The script defines tool_cleanup REASON (REASON is "interrupted" or the exit
 # status) to remove what it made; it runs once, on every way out.
+
+readonly tool_name=${0##*/}
+tool_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+readonly tool_root
 
 child_pid=
 lock_fd=9
@@ -86,7 +101,7 @@ tool_interrupted() {
     stop_child
     run_cleanup interrupted
     trap - EXIT
-    echo "$tool: interrupted (SIG$name); nothing it started is left running" >&"$tool_stderr"
+    echo "$tool_name: interrupted (SIG$name); nothing it started is left running" >&"$tool_stderr"
     # Dying of the signal tells a calling shell to stop too.
     trap - "$name"
     kill -s "$name" "$$"
@@ -98,9 +113,15 @@ trap 'tool_interrupted TERM 15' TERM
 trap 'tool_interrupted HUP 1' HUP
 trap 'run_cleanup $?' EXIT
 
+# The script's help, from its usage function.
+show_help() {
+    usage
+    exit 0
+}
+
 # A bad command line: the reason, and exit 2, before anything slow starts.
 refuse() {
-    echo "$tool: $* (see scripts/$tool --help)" >&2
+    echo "$tool_name: $* (see scripts/$tool_name --help)" >&2
     exit 2
 }
 
@@ -123,21 +144,16 @@ absolute_path() {
     esac
 }
 
-# The script's help: its first comment, up to `set -euo pipefail`.
-usage_from_header() {
-    sed -n '2,/^set -euo/p' "$0" | sed -n 's/^# \{0,1\}//p'
-}
-
 # Runs a build in a process group of its own, its output in LOG, and shows
 # the log's end when it fails.
 build_quietly() {
     local what=$1 log=$2
     shift 2
-    echo "$tool: building $what"
+    echo "$tool_name: building $what"
     mkdir -p "$(dirname "$log")"
     if ! run_child "$@" >"$log" 2>&1 </dev/null; then
         tail -n 30 "$log" >&2
-        echo "$tool: building $what failed; see $log" >&2
+        echo "$tool_name: building $what failed; see $log" >&2
         exit 1
     fi
 }
@@ -165,7 +181,7 @@ pick_cpu() {
 write_failure() {
     local what=$1 output=$2
     output=${output%%$'\n'*}
-    echo "$tool: cannot write $what: ${output##*: }" >&2
+    echo "$tool_name: cannot write $what: ${output##*: }" >&2
     exit 1
 }
 
@@ -178,19 +194,27 @@ need_writable_folder() {
     if ! output=$(mkdir -p -- "$folder" 2>&1) ||
        ! output=$(mktemp -- "$folder/.write-test.XXXXXX" 2>&1); then
         output=${output%%$'\n'*}
-        echo "$tool: cannot write in $folder (${output##*: }); $purpose" >&2
+        echo "$tool_name: cannot write in $folder (${output##*: }); $purpose" >&2
         exit "$status"
     fi
     probe=$output
     rm -f -- "$probe"
 }
 
-# One run at a time per clone: the lock is held until this script, and what
-# it execs, ends. The lock file says which process holds it, and for what.
+# Installs what the groups need (scripts/install-deps GROUP...) when it is
+# missing. In the foreground, not in a group of its own, so that sudo can ask
+# for a password and apt show its progress; it does not hold the lock.
+need_packages() {
+    "$tool_root/scripts/install-deps" "$@" {lock_fd}>&- {tool_stderr}>&-
+}
+
+# One run at a time per clone: the lock, build/NAME.lock, is held until this
+# script, and what it execs, ends. The lock file says which process holds it,
+# and for what (WHAT, in "another WHAT is running").
 hold_lock() {
-    local file=$1 what=$2 holder= held_for=
+    local what=$1 file=$tool_root/build/$tool_name.lock holder= held_for=
     if ! { exec {lock_fd}<>"$file"; } 2>/dev/null; then
-        echo "$tool: cannot open the lock $file" >&2
+        echo "$tool_name: cannot open the lock $file" >&2
         exit 1
     fi
     if ! flock -n "$lock_fd"; then
@@ -200,7 +224,7 @@ hold_lock() {
             [ -n "$holder" ] && break
             sleep 0.1
         done
-        echo "$tool: another ${held_for:-$what} is running in this folder" \
+        echo "$tool_name: another ${held_for:-$what} is running in this folder" \
              "(process ${holder:-unknown})" >&2
         exit 2
     fi

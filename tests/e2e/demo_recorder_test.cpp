@@ -207,6 +207,43 @@ TEST(DemoRecorder, GifOpensOnThePictureSwarmsAwayAndClosesOnItFormedAgain) {
     EXPECT_NE(Slurp(log).find("wrote " + gifPath + said), std::string::npos) << said << "\n" << Slurp(log);
 }
 
+// The options are declared once, in demo_options.env: every one of them,
+// with its limits and default, is in the recorder's help and the run
+// command's, read from the declaration here as a person would read it.
+TEST(DemoRecorder, EveryDeclaredOptionIsInTheHelpOfTheRecorderAndOfTheRunCommand) {
+    const std::string dir = FreshTestDir("declared-options");
+    struct Declared {
+        std::string name, value, defaultValue, lowest, highest;
+    };
+    std::vector<Declared> declared;
+    std::ifstream declaration(VANTREL_DEMO_OPTIONS_FILE);
+    for (std::string line; std::getline(declaration, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        Declared option;
+        fields >> option.name >> option.value >> option.defaultValue >> option.lowest >>
+            option.highest;
+        declared.push_back(option);
+    }
+    ASSERT_GE(declared.size(), 3u) << VANTREL_DEMO_OPTIONS_FILE;
+    const std::vector<std::string> recorder = {VANTREL_DEMO_RECORDER, "--help"};
+    const std::vector<std::string> run = {"/bin/bash", VANTREL_RUN_SCRIPT, "--help"};
+    for (const auto& [who, argv] : {std::pair{"demo_recorder", recorder}, {"run", run}}) {
+        ProcessOptions options;
+        options.logPath = dir + "/" + who + ".log";
+        ASSERT_EQ(RunProcess(argv, options, 20s), std::optional<int>(0)) << who;
+        const std::string help = Slurp(options.logPath);
+        for (const Declared& option : declared) {
+            const std::string usage = "--" + option.name + " " + option.value;
+            EXPECT_NE(help.find("  " + usage + " "), std::string::npos) << who << ": " << help;
+            if (option.value == "FILE") continue;
+            const std::string limits = " " + option.lowest + " to " + option.highest +
+                                       " (default " + option.defaultValue + ")";
+            EXPECT_NE(help.find(limits), std::string::npos) << who << ": " << help;
+        }
+    }
+}
+
 // Each refused before anything starts, by both, with the limits it broke.
 TEST(DemoRecorder, BadOptionsAreRefusedAtOnceByTheRecorderAndByTheRunCommand) {
     const std::string dir = FreshTestDir("bad-options");

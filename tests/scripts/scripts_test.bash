@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The scripts under faults: another run already going in the clone, Ctrl-C,
-# SIGTERM or SIGHUP during a build, bad options, --out onto a folder of the
-# user's, a file, /proc, a mount point or a read-only place, a file of the
-# user's beside the demo's GIF, a port in use, a full disk, a read-only
-# clone, an older release in the output folder, a fuzz run beside the seeds.
+# The scripts' library once, through a script that uses it and nothing else
+# (the name, the help, bad options, the lock, a child's process group, every
+# signal to the group or the script, exit codes); then the scripts under
+# faults: another run already going in the clone, Ctrl-C, SIGTERM or SIGHUP
+# during a build, bad options, --out onto a folder of the user's, a file,
+# /proc, a mount point or a read-only place, a file of the user's beside the
+# demo's GIF, a port in use, a full disk, a read-only clone, an older release
+# in the output folder, a fuzz run beside the seeds.
 # Each case runs the scripts in a copy of them, with stand-ins for cmake,
 # ctest, gcovr and the programs they build, so the whole takes seconds. The
 # cases that need a small or a read-only file system, or a mount point, mount
@@ -185,7 +188,7 @@ esac
 case "$build_dir" in
     */package) mkdir -p "$build_dir/cpack" &&
         cp "$FAKE_ZIP" "$build_dir/cpack/vantrel-1.0.0-win64.zip" ;;
-    */recorder) mkdir -p "$build_dir/tools" && cp "$FAKE_RECORDER" "$build_dir/tools/demo_recorder" ;;
+    */tools) mkdir -p "$build_dir/tools" && cp "$FAKE_RECORDER" "$build_dir/tools/demo_recorder" ;;
     */web) mkdir -p "$build_dir" &&
         head -c "${FAKE_WASM_BYTES:-1000}" /dev/urandom >"$build_dir/vantrel.wasm" ;;
     */web-scalar) mkdir -p "$build_dir" &&
@@ -267,6 +270,134 @@ finish() {
     fi
     wait "$1" 2>/dev/null || status=$?
 }
+
+echo "== the scripts' library: the name, the help, bad options, the lock, a child's group, signals, exit codes"
+# A script that uses scripts/lib as every script does, and nothing else: what
+# holds for it holds for each of them, which are tested below for their own.
+new_clone library
+cat >"$clone/scripts/probe" <<'EOF'
+#!/usr/bin/env bash
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=lib/tool.bash
+source "$root/scripts/lib/tool.bash"
+
+usage() {
+    echo "usage: scripts/probe [--seconds SECONDS] [--exit STATUS]"
+}
+tool_cleanup() { echo "cleanup $1" >>"$root/cleanups"; }
+# A variable of the script's own, by the name the library once used.
+tool=someone-else
+seconds=0 exit_status=0
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --seconds|--exit)
+            [ $# -ge 2 ] || refuse "$1 needs a value"
+            in_range "$2" 0 60 || refuse "$1 '$2' is not a number from 0 to 60"
+            if [ "$1" = --seconds ]; then seconds=$2; else exit_status=$2; fi
+            shift ;;
+        -h|--help) show_help ;;
+        *) refuse "unknown option '$1'" ;;
+    esac
+    shift
+done
+need_writable_folder "$root/build" "the lock is there"
+hold_lock "probe run"
+need_packages probe
+# A child with a child of its own: both in the group run_child made.
+run_child bash -c 'ls -l /proc/self/fd >"$1/child-fds"; sleep "$2" & echo "sleep $!" >>"$FAKE_LOG"
+                   wait; exit "$3"' child "$root" "$seconds" "$exit_status"
+echo "probe: done"
+EOF
+cat >"$clone/scripts/install-deps" <<'EOF'
+#!/bin/bash
+echo "install-deps $$ $*" >>"$FAKE_LOG"
+ls -l /proc/self/fd >"$(dirname "$0")/../deps-fds"
+ps -o pgid= -p $$ | tr -d ' ' >"$(dirname "$0")/../deps-group"
+EOF
+chmod +x "$clone/scripts/probe" "$clone/scripts/install-deps"
+probe=$clone/scripts/probe
+status=0
+"$probe" --help >"$work/probe.out" 2>&1 || status=$?
+check "--help: its usage, exit 0, nothing run" \
+    eval '[ "$status" -eq 0 ] && [ "$(cat "$work/probe.out")" = "usage: scripts/probe [--seconds SECONDS] [--exit STATUS]" ] &&
+          [ ! -s "$FAKE_LOG" ]'
+while IFS='|' read -r options says; do
+    status=0
+    # shellcheck disable=SC2086
+    "$probe" $options >"$work/probe.out" 2>&1 || status=$?
+    check "probe $options: exit 2, the one line '$says', under the script's own name, nothing run" \
+        eval '[ "$status" -eq 2 ] && [ "$(cat "$work/probe.out")" = "$says" ] && [ ! -s "$FAKE_LOG" ] &&
+              [ ! -e "$clone/build/probe.lock" ]'
+done <<'EOF'
+--bogus|probe: unknown option '--bogus' (see scripts/probe --help)
+--seconds|probe: --seconds needs a value (see scripts/probe --help)
+--exit 61|probe: --exit '61' is not a number from 0 to 60 (see scripts/probe --help)
+EOF
+rm -f "$clone/cleanups"
+status=0
+"$probe" --exit 3 >"$work/probe.out" 2>&1 || status=$?
+check "a child that fails: the script exits with its status, its cleanup run once with it" \
+    eval '[ "$status" -eq 3 ] && lacks "$work/probe.out" "probe: done" &&
+          [ "$(cat "$clone/cleanups")" = "cleanup 3" ]'
+rm -f "$clone/cleanups"
+"$probe" >"$work/probe.out" 2>&1 || true
+check "one that succeeds: exit 0, its cleanup run once with 0" \
+    eval 'has "$work/probe.out" "probe: done" && [ "$(cat "$clone/cleanups")" = "cleanup 0" ]'
+: >"$FAKE_LOG"
+start probe "$probe" --seconds 30
+first=$started
+wait_for 20 reached "^sleep" "$first" || true
+status=0
+"$probe" >"$work/second.out" 2>&1 || status=$?
+check "a second run in the clone exits 2 at once, naming the first, and runs nothing" \
+    eval '[ "$status" -eq 2 ] && [ "$(cat "$work/second.out")" = "probe: another probe run is running in this folder (process $first)" ] &&
+          [ "$(grep -c "^install-deps" "$FAKE_LOG")" -eq 1 ]'
+check "neither the packages' installer nor a child holds the lock" \
+    eval 'has "$clone/deps-fds" "/" && lacks "$clone/deps-fds" probe.lock &&
+          has "$clone/child-fds" "/" && lacks "$clone/child-fds" probe.lock'
+child_group=$(ps -o pgid= -p "$(awk '/^sleep/ { print $2 }' "$FAKE_LOG")" | tr -d ' ') || true
+check "the installer runs in the script's process group, where Ctrl-C and sudo's prompt reach it; the child in one of its own" \
+    eval '[ "$(cat "$clone/deps-group")" = "$first" ] && [ -n "$child_group" ] && [ "$child_group" != "$first" ]'
+kill -TERM -- "-$first" 2>/dev/null || true
+finish "$first"
+# Each signal, to the whole group as Ctrl-C sends it or to the script alone
+# as kill or a timeout does.
+while IFS='|' read -r signal to; do
+    : >"$FAKE_LOG"
+    rm -f "$clone/cleanups"
+    start probe "$probe" --seconds 30
+    pid=$started
+    wait_for 20 reached "^sleep" "$pid" || true
+    if [ "$to" = group ]; then target=-$pid; else target=$pid; fi
+    kill -s "$signal" -- "$target" 2>/dev/null || true
+    finish "$pid" 2>/dev/null
+    number=$(kill -l "$signal")
+    # shellcheck disable=SC2046
+    check "SIG$signal to the $to: exit $((128 + number)), one line that says so, its child's group ended, its cleanup run once" \
+        eval '[ "$status" -eq $((128 + number)) ] &&
+              [ "$(cat "$work/probe.out")" = "probe: interrupted (SIG$signal); nothing it started is left running" ] &&
+              wait_for 5 none_running $(fake_pids) && [ "$(cat "$clone/cleanups")" = "cleanup interrupted" ]'
+done <<'EOF'
+INT|group
+INT|script
+TERM|group
+TERM|script
+HUP|group
+HUP|script
+EOF
+
+echo "== every script's help, one way: its usage, exit 0, nothing run"
+new_clone help
+for script in "$source_root"/scripts/*; do
+    [ -f "$script" ] || continue
+    name=$(basename "$script")
+    : >"$FAKE_LOG"
+    status=0
+    "$clone/scripts/$name" --help >"$work/help.out" 2>&1 || status=$?
+    check "$name --help" \
+        eval '[ "$status" -eq 0 ] && head -n 1 "$work/help.out" | grep -q "^usage: scripts/$name\( \|$\)" && [ ! -s "$FAKE_LOG" ]'
+done
 
 echo "== the packager keeps what else is in its folder"
 new_clone keep
@@ -418,6 +549,27 @@ done <<EOF
 $work/part/demo/vantrel-demo.gif|--out $work/part/demo/vantrel-demo.gif
 $clone/build/demo/vantrel-demo.gif|
 EOF
+
+echo "== an option added to the recorder's declaration: in the run command's help, checked, handed on"
+new_clone declared
+printf '%s\n' '# how many frames a second the recording grabs' \
+       'rate  NUMBER  15  1  30  the grabs a second,' >>"$clone/tools/demo/demo_options.env"
+"$clone/scripts/run" --help >"$work/declared-help.out" 2>&1 || true
+check "run --help names it, with its limits and default" \
+    eval 'has "$work/declared-help.out" "[--rate NUMBER]" &&
+          has "$work/declared-help.out" "the grabs a second, 1 to 30 (default 15)"'
+status=0
+"$clone/scripts/run" --rate 31 >"$work/declared.out" 2>&1 || status=$?
+check "beyond its limits it is refused at once, exit 2, saying them" \
+    eval '[ "$status" -eq 2 ] && lines "$work/declared.out" 1 &&
+          has "$work/declared.out" "the rate '"'31'"' is not a whole number from 1 to 30"'
+start declared "$clone/scripts/run" --rate 7 --out "$work/declared/demo.gif"
+first=$started
+wait_for 20 reached "^recorder" "$first" || true
+check "the recorder is handed it, beside the others" \
+    eval 'has "$FAKE_LOG" "--rate 7" && has "$FAKE_LOG" "--size 1920x1080 --scale 32"'
+kill -TERM -- "-$first" 2>/dev/null || true
+finish "$first"
 
 echo "== Ctrl-C while the run command builds"
 new_clone interrupt
@@ -706,24 +858,19 @@ signalled_builds() {
     done
 }
 
-echo "== every way out of a build: Ctrl-C, SIGTERM, SIGHUP, to the group or the script"
+# Every signal to the group or the script alone is the library's, tested
+# once above; here each script is shown to start its build through it.
+echo "== each script's build ended by a signal, as the library ends a child"
 new_clone signals
 export FAKE_BUILD_SECONDS=30
 signalled_builds <<EOF
 package --out $work/signals/dist|HUP|script
 run --record --out $work/signals/demo.gif|HUP|script
-fuzz 5|HUP|script
 fuzz 5|TERM|script
 web --out $work/signals/site|INT|group
-web --out $work/signals/site|TERM|script
 web --out $work/signals/site|HUP|script
-web --out $work/signals/site|HUP|group
-coverage|INT|group
 coverage|TERM|script
-coverage|HUP|script
 bench|INT|group
-bench|TERM|script
-bench|HUP|script
 EOF
 unset FAKE_BUILD_SECONDS
 check "no partial site is left" \

@@ -21,19 +21,29 @@
 
 namespace {
 
+// The recorder's own options, then the ones it shares with scripts/run, as
+// demo_options.env declares them.
 void Usage(FILE* out) {
+    std::fprintf(out, "usage: demo_recorder --exe VANTREL_EXE --dir WORKDIR");
+    for (const DemoOption& option : kDemoOptions) {
+        const bool needed = option.kind == DemoOptionKind::kPath;
+        std::fprintf(out, needed ? " --%s %s" : " [--%s %s]", option.name, option.value);
+    }
     std::fprintf(out,
-                 "usage: demo_recorder --exe VANTREL_EXE --dir WORKDIR --out GIF\n"
-                 "                     [--size WIDTHxHEIGHT] [--scale PERCENT]\n"
+                 "\n"
                  "\n"
                  "  --exe VANTREL_EXE  the Windows program to record\n"
-                 "  --dir WORKDIR      the Wine prefix, kept for the next recording, and the logs\n"
-                 "  --out GIF          where the GIF goes; its folder is made if need be\n"
-                 "  --size WxH         the virtual display, each side %d to %d (default %dx%d)\n"
-                 "  --scale PERCENT    the GIF's size in percent of the display's, %d to %d\n"
-                 "                     (default %d)\n",
-                 kSmallestDemoSide, kLargestDemoSide, kDefaultDemoWidth, kDefaultDemoHeight,
-                 kSmallestGifPercent, kLargestGifPercent, kDefaultGifPercent);
+                 "  --dir WORKDIR      the Wine prefix, kept for the next recording, and the logs\n");
+    for (const DemoOption& option : kDemoOptions) {
+        const std::string name = std::string("--") + option.name + " " + option.value;
+        std::fprintf(out, "  %-17s  %s", name.c_str(), option.help);
+        if (option.kind == DemoOptionKind::kPath) {
+            std::fprintf(out, " (needed)\n");
+        } else {
+            std::fprintf(out, " %d to %d (default %s)\n", option.lowest, option.highest,
+                         option.defaultValue);
+        }
+    }
 }
 
 int Refuse(const std::string& why) {
@@ -53,11 +63,39 @@ bool ParseNumber(std::string_view text, int low, int high, int& value) {
     return error == std::errc() && stop == end && value >= low && value <= high;
 }
 
-bool ParseSize(std::string_view text, int& width, int& height) {
+bool ParseSize(std::string_view text, int low, int high, int& width, int& height) {
     const size_t x = text.find('x');
-    return x != std::string_view::npos &&
-           ParseNumber(text.substr(0, x), kSmallestDemoSide, kLargestDemoSide, width) &&
-           ParseNumber(text.substr(x + 1), kSmallestDemoSide, kLargestDemoSide, height);
+    return x != std::string_view::npos && ParseNumber(text.substr(0, x), low, high, width) &&
+           ParseNumber(text.substr(x + 1), low, high, height);
+}
+
+const DemoOption* FindOption(std::string_view option) {
+    if (option.substr(0, 2) != "--") return nullptr;
+    for (const DemoOption& declared : kDemoOptions) {
+        if (option.substr(2) == declared.name) return &declared;
+    }
+    return nullptr;
+}
+
+// A declared option's value checked against its kind and limits; empty when
+// it passes, else why not, in the words scripts/run uses too.
+std::string CheckOption(const DemoOption& option, const std::string& value, int& first,
+                        int& second) {
+    const std::string limits =
+        "from " + std::to_string(option.lowest) + " to " + std::to_string(option.highest);
+    switch (option.kind) {
+    case DemoOptionKind::kSize:
+        if (ParseSize(value, option.lowest, option.highest, first, second)) return {};
+        return "the " + std::string(option.name) + " '" + value +
+               "' is not WIDTHxHEIGHT with each side " + limits;
+    case DemoOptionKind::kNumber:
+        if (ParseNumber(value, option.lowest, option.highest, first)) return {};
+        return "the " + std::string(option.name) + " '" + value + "' is not a whole number " +
+               limits;
+    case DemoOptionKind::kPath:
+        break;
+    }
+    return {};
 }
 
 // One recording at a time in a folder: a second would end the first's X
@@ -100,8 +138,8 @@ int main(int argc, char** argv) {
             Usage(stdout);
             return 0;
         }
-        if (option != "--exe" && option != "--dir" && option != "--out" && option != "--size" &&
-            option != "--scale") {
+        const DemoOption* declared = FindOption(option);
+        if (option != "--exe" && option != "--dir" && declared == nullptr) {
             return Refuse("unknown option '" + option + "'");
         }
         if (i + 1 == argc) return Refuse(option + " needs a value");
@@ -112,18 +150,18 @@ int main(int argc, char** argv) {
         }
         if (option == "--exe") settings.exePath = Absolute(value);
         if (option == "--dir") settings.dir = Absolute(value);
-        if (option == "--out") gifPath = value.empty() ? value : Absolute(value);
-        if (option == "--size" && !ParseSize(value, settings.width, settings.height)) {
-            return Refuse("the size '" + value + "' is not WIDTHxHEIGHT with each side from " +
-                          std::to_string(kSmallestDemoSide) + " to " +
-                          std::to_string(kLargestDemoSide));
+        if (declared == nullptr) continue;
+        int first = 0, second = 0;
+        if (const std::string why = CheckOption(*declared, value, first, second); !why.empty()) {
+            return Refuse(why);
         }
-        if (option == "--scale" &&
-            !ParseNumber(value, kSmallestGifPercent, kLargestGifPercent, settings.gifPercent)) {
-            return Refuse("the scale '" + value + "' is not a whole percentage from " +
-                          std::to_string(kSmallestGifPercent) + " to " +
-                          std::to_string(kLargestGifPercent));
+        const std::string_view name = declared->name;
+        if (name == "out") gifPath = Absolute(value);
+        if (name == "size") {
+            settings.width = first;
+            settings.height = second;
         }
+        if (name == "scale") settings.gifPercent = first;
     }
     if (settings.exePath.empty()) return Refuse("--exe is missing");
     if (settings.dir.empty()) return Refuse("--dir is missing");

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-// The options' defaults and limits (kDefaultDemoWidth, kSmallestDemoSide,
-// kLargestGifPercent and the others), made from demo_options.env, which
+// The options, their defaults and limits (kDemoOptions, kDemoSizeDefaultWidth,
+// kDemoScaleHighest and the others), made from demo_options.env, which
 // scripts/run reads too, and which says why each is what it is.
 #include "demo_frames.h"
 #include "demo_options.h"
@@ -21,9 +21,9 @@
 struct DemoSettings {
     std::string exePath;  // vantrel.exe
     std::string dir;      // the session, its logs and the grabbed frames
-    int width = kDefaultDemoWidth;    // the virtual screen's
-    int height = kDefaultDemoHeight;
-    int gifPercent = kDefaultGifPercent;  // of the screen's width and height
+    int width = kDemoSizeDefaultWidth;  // the virtual screen's
+    int height = kDemoSizeDefaultHeight;
+    int gifPercent = kDemoScaleDefault;  // of the screen's width and height
 };
 
 int GifWidth(const DemoSettings& settings);
