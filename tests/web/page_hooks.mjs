@@ -11,13 +11,20 @@
 //                        its pictures presented; the canvas's hashes, "quit"
 //                        last if it quit: what web_replay prints for it
 //   bench(text, w, h)    frames a second of the script's frames at w x h,
-//                        back to back, the copy onto the canvas included
+//                        back to back, the copy onto the canvas included, and
+//                        the ms a frame spent in that copy
 //   floor(w, h, frames)  the same for the least a frame can cost: the wasm
 //                        module's vt_test_touch (every particle record and
 //                        pixel read and written once), then the copy onto
 //                        the canvas
 //   liveFloor(ms)        frames a second of that floor on the page's animation
 //                        frames, at the page's size, for ms milliseconds
+//   liveSplit(ms)        the running live run's frames taken over for ms: frames
+//                        a second, and the ms of a frame in the module's work,
+//                        in the copy onto the canvas and in the rest (the
+//                        engine showing it, and waiting for its next frame)
+//   emptyLoop(ms)        frames a second of animation frames that do nothing:
+//                        the engine's frame clock
 //   starve()             the module's memory held but for a few MB, as on a
 //                        device short of it
 import { canvas, core, kModules, moduleUrl, openRun, present, run } from './vantrel.js';
@@ -54,15 +61,18 @@ function cString(at) {
 }
 
 // Runs text to its end, presenting every picture and telling onShow; true
-// when the run asked to quit. At its own size unless width and height are given.
-function runScript(text, onShow, width = 0, height = 0) {
+// when the run asked to quit. At its own size unless width and height are
+// given; onCopy is told the ms each presenting took.
+function runScript(text, onShow, width = 0, height = 0, onCopy = () => {}) {
   const bytes = new TextEncoder().encode(text);
   const at = core.vt_test_script(bytes.length, width, height);
   if (at === 0) throw new Error('no memory for the script');
   new Uint8Array(core.memory.buffer, at, bytes.length).set(bytes);
   let step;
   while ((step = core.vt_test_step()) === kScriptShows) {
+    const at = performance.now();
     show();
+    onCopy(performance.now() - at);
     onShow();
   }
   if (step === kScriptFailed) throw new Error(`script: ${cString(core.vt_test_error())}`);
@@ -79,11 +89,12 @@ function session(text) {
 function bench(text, width, height) {
   let frames = 0;
   let started = 0;
+  let copyMs = 0;
   runScript(text, () => {
     if (frames++ === 0) started = performance.now();
-  }, width, height);
+  }, width, height, (ms) => { if (frames > 0) copyMs += ms; });
   const ms = performance.now() - started;
-  return { frames: frames - 1, ms, fps: (frames - 1) * 1000 / ms };
+  return { frames: frames - 1, ms, fps: (frames - 1) * 1000 / ms, copyMs: copyMs / (frames - 1) };
 }
 
 function floor(width, height, frames) {
@@ -118,6 +129,51 @@ function liveFloor(ms) {
   });
 }
 
+// The page's own frame (vantrel.js's frame()), timed: its loop is stopped and
+// this one runs in its place, in the same full screen, at the run's size.
+function liveSplit(ms) {
+  run.running = false;
+  let frames = 0, started = 0, last = 0, workMs = 0, copyMs = 0;
+  return new Promise((resolve) => {
+    const step = (at) => {
+      if (frames === 0) started = at;
+      last = at;
+      if (frames > 0 && at - started >= ms) {
+        const frameMs = (last - started) / frames;
+        resolve({ fps: 1000 / frameMs, workMs: workMs / frames, copyMs: copyMs / frames,
+          restMs: frameMs - (workMs + copyMs) / frames });
+        return;
+      }
+      const a = performance.now();
+      core.vt_frame(Math.floor(performance.timeOrigin + a) >>> 0);
+      const b = performance.now();
+      present();
+      workMs += b - a;
+      copyMs += performance.now() - b;
+      ++frames;
+      requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);
+  });
+}
+
+function emptyLoop(ms) {
+  return new Promise((resolve) => {
+    let frames = 0;
+    let started = 0;
+    const step = (at) => {
+      if (frames === 0) started = at;
+      if (frames > 0 && at - started >= ms) {
+        resolve({ fps: frames * 1000 / (at - started) });
+        return;
+      }
+      ++frames;
+      requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);
+  });
+}
+
 // Blocks of 1 GB, then smaller ones down to 16 MB, for as long as any can be
 // had; the MB held.
 function starve() {
@@ -145,5 +201,7 @@ window.vantrel = {
   bench,
   floor,
   liveFloor,
+  liveSplit,
+  emptyLoop,
   starve,
 };
