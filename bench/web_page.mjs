@@ -27,6 +27,10 @@
 //   split     the live frame's ms: the module's work, the copy onto the
 //             canvas (putImageData), and the rest, the engine putting the
 //             canvas on the screen and waiting for its next frame
+//   parts     the ms of each part of the SIMD module's frame on its own, from
+//             the built-in picture's start: the fade, the free and the held
+//             attraction, a homing step, the copy into the window's picture,
+//             then the copy of that onto the canvas (putImageData)
 //   ways      each way of putting a picture onto the screen on its own
 //             (web_present.html): frames a second, and the ms of the core
 //             that every thread of the run spent on a frame
@@ -182,6 +186,14 @@ async function openPage(engine, address) {
   return driver;
 }
 
+async function frameParts(name, engine, address) {
+  const driver = await openPage(engine, address);
+  const figure = await onOneCore(`${name} parts`,
+    () => driver.evaluate(([w, h]) => window.vantrel.parts(w, h, 40), [width, height]));
+  await driver.close();
+  return figure;
+}
+
 // The script's frames once to warm the page, then timed.
 async function scripted(name, engine, address) {
   const driver = await openPage(engine, address);
@@ -263,7 +275,10 @@ try {
     }
   }
   for (const [name, engine] of launched) {
-    Object.assign(rows.get(name), await live(name, engine, address), await presentWays(name, engine, `${address}present.html`).then((w) => ({ ways: w })));
+    Object.assign(rows.get(name), await live(name, engine, address), {
+      parts: await frameParts(name, engine, address),
+      ways: await presentWays(name, engine, `${address}present.html`),
+    });
   }
 
   const f = (v, n = 6) => (v === undefined || v === null ? '-' : v.toFixed(1)).padStart(n);
@@ -287,6 +302,13 @@ try {
     }
   }
   if (native) console.log(`native (${native.set}): ${native.fps.toFixed(1)} frames a second`);
+  const partNames = ['fade', 'free', 'held', 'homing', 'image', 'canvas'];
+  console.log('the parts of a frame on their own, ms: the fade, the free and the held attraction, a homing step, ' +
+    'the copy into the window\'s picture and onto the canvas');
+  console.log(`engine    ${partNames.map((p) => p.padStart(7)).join('')}`);
+  for (const [name, row] of rows) {
+    console.log(`${name.padEnd(9)} ${partNames.map((p) => row.parts[p].toFixed(2).padStart(7)).join('')}`);
+  }
   console.log('ways onto the screen on their own (web_present.html), frames a second / ms of the core a frame:');
   console.log(`way             ${[...rows.keys()].map((name) => name.padStart(14)).join('')}`);
   for (const way of ways) {

@@ -77,17 +77,21 @@ async function launchFirefox({ viewport, screen }) {
   };
 }
 
-// An X server on a display it chooses, which it says on a pipe once it listens.
+// An X server on a display it chooses, which it says on a pipe once it
+// listens. What it says on the way (the displays it found taken) is shown only
+// if it fails to start.
 function startXvfb({ width, height }) {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'],
-    { stdio: ['ignore', 'ignore', 'inherit', 'pipe'] });
+    { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+  let told = '';
+  xvfb.stderr.on('data', (data) => { told = (told + data).slice(-4096); });
   return new Promise((resolve, reject) => {
     let said = '';
     xvfb.stdio[3].on('data', (data) => {
       said += data;
       if (said.includes('\n')) resolve({ xvfb, display: `:${said.trim()}` });
     });
-    xvfb.once('exit', (code) => reject(new Error(`Xvfb ended (${code})`)));
+    xvfb.once('exit', (code) => reject(new Error(`Xvfb ended (${code}): ${told.trim().split('\n').slice(-3).join('; ')}`)));
   });
 }
 

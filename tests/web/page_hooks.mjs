@@ -25,6 +25,9 @@
 //                        engine showing it, and waiting for its next frame)
 //   emptyLoop(ms)        frames a second of animation frames that do nothing:
 //                        the engine's frame clock
+//   parts(w, h, n)       the ms each part of a frame takes on its own at w x h,
+//                        n times over from the built-in picture's start: the
+//                        module's (vt_test_part), then the copy onto the canvas
 //   starve()             the module's memory held but for a few MB, as on a
 //                        device short of it
 import { canvas, core, kModules, moduleUrl, openRun, present, run } from './vantrel.js';
@@ -174,6 +177,21 @@ function emptyLoop(ms) {
   });
 }
 
+function parts(width, height, times) {
+  openRun(width, height);
+  core.vt_start(0, 1);
+  const figures = {};
+  const steps = { fade: 0, free: 1, held: 2, homing: 3, image: 4, canvas: -1 };
+  for (const [name, part] of Object.entries(steps)) {
+    const step = part < 0 ? present : () => core.vt_test_part(part);
+    for (let i = 0; i < 5; ++i) step();
+    const started = performance.now();
+    for (let i = 0; i < times; ++i) step();
+    figures[name] = (performance.now() - started) / times;
+  }
+  return figures;
+}
+
 // Blocks of 1 GB, then smaller ones down to 16 MB, for as long as any can be
 // had; the MB held.
 function starve() {
@@ -203,5 +221,6 @@ window.vantrel = {
   liveFloor,
   liveSplit,
   emptyLoop,
+  parts,
   starve,
 };
