@@ -5,8 +5,8 @@
 // through the browser tests' hooks (tests/web/page_hooks.mjs), injected once
 // it is ready. scripts/web --bench builds what it needs and runs it:
 //   VANTREL_SITE, VANTREL_BENCH (web_bench), VANTREL_CHROMIUM_PATH,
-//   VANTREL_FIREFOX_PATH, VANTREL_BENCH_SIZE (WxH), VANTREL_BENCH_ENGINES
-//   (names, comma-separated)
+//   VANTREL_FIREFOX_PATH, VANTREL_FORMS (web_forms.wasm), VANTREL_BENCH_SIZE
+//   (WxH), VANTREL_BENCH_ENGINES (names, comma-separated)
 //
 // Everything runs on one core, the one this process was started on: this
 // process, the native build, and every thread of every one of the browsers'
@@ -19,6 +19,10 @@
 //   scripted  the script's frames back to back with the SIMD module: the
 //             core's frame and the copy onto the canvas, what a frame's work
 //             costs the page; once a round, the engines in turn
+//   floor     the same way, the least a frame can cost: wasm reading and
+//             writing every byte of the particle records and every pixel once
+//             (vt_test_touch), then the copy onto the canvas; the page's
+//             figure over it is how near it comes
 //   scalar    the same with the module built without SIMD
 //   live      a real run in full screen for 3 s, the pointer circling:
 //             frames drawn a second, which the engine's frame clock caps
@@ -34,6 +38,8 @@
 //   ways      each way of putting a picture onto the screen on its own
 //             (web_present.html): frames a second, and the ms of the core
 //             that every thread of the run spent on a frame
+//   forms     the ms of a loop of each instruction form of the kernels on its
+//             own (web_forms.cpp, web_forms.html), 1280 x 720 records' worth
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
@@ -47,6 +53,7 @@ const script = readFileSync(scriptPath, 'utf8');
 const hooks = readFileSync(new URL('../tests/web/page_hooks.mjs', import.meta.url), 'utf8');
 const [width, height] = (process.env.VANTREL_BENCH_SIZE ?? '1280x720').split('x').map(Number);
 const engines = (process.env.VANTREL_BENCH_ENGINES ?? engineNames.join(',')).split(',');
+const forms = ['transpose', 'lanes', 'extmul', 'divideFloat', 'divideDouble'];
 const ways = ['none', 'dot', 'put', 'putMemory', 'bitmap', 'bitmapRenderer', 'offscreen', 'webgl'];
 const kLiveMs = 3000;
 const kWayMs = 2000;
@@ -194,12 +201,17 @@ async function frameParts(name, engine, address) {
   return figure;
 }
 
-// The script's frames once to warm the page, then timed.
+// The script's frames once to warm the page, then timed, then the floor for
+// as many frames.
 async function scripted(name, engine, address) {
   const driver = await openPage(engine, address);
   const run = () => driver.evaluate(([t, w, h]) => window.vantrel.bench(t, w, h), [script, width, height]);
   await run();
-  const figure = await onOneCore(`${name} scripted`, run);
+  const figure = await onOneCore(`${name} scripted`, async () => {
+    const work = await run();
+    const floor = await driver.evaluate(([w, h, n]) => window.vantrel.floor(w, h, n), [width, height, work.frames]);
+    return { ...work, floor: floor.fps };
+  });
   await driver.close();
   return figure;
 }
@@ -254,9 +266,18 @@ async function presentWays(name, engine, address) {
   return figures;
 }
 
+async function formTimes(name, engine, address) {
+  const driver = await engine.open(address);
+  const times = await onOneCore(`${name} forms`, () => driver.evaluate((n) => window.formTimes(n, 30), forms));
+  await driver.close();
+  return times;
+}
+
 const native = nativeFigure();
 const site = siteWithScalarPage();
 copyFileSync(fileURLToPath(new URL('web_present.html', import.meta.url)), join(site, 'present.html'));
+copyFileSync(fileURLToPath(new URL('web_forms.html', import.meta.url)), join(site, 'forms.html'));
+copyFileSync(process.env.VANTREL_FORMS, join(site, 'web_forms.wasm'));
 const server = await serve(site);
 const address = `http://127.0.0.1:${server.address().port}/`;
 const launched = new Map();
@@ -264,13 +285,13 @@ try {
   for (const name of engines) {
     launched.set(name, await launchEngine(name, { viewport: { width, height }, screen: { width, height } }));
   }
-  const rows = new Map(engines.map((name) => [name, { scripted: [], copyMs: [], scalar: [] }]));
+  const rows = new Map(engines.map((name) => [name, { scripted: [], floor: [], scalar: [] }]));
   for (let round = 0; round < kRounds; ++round) {
     for (const [name, engine] of launched) {
       const row = rows.get(name);
       const simd = await scripted(name, engine, address);
       row.scripted.push(simd.fps);
-      row.copyMs.push(simd.copyMs);
+      row.floor.push(simd.floor);
       row.scalar.push((await scripted(name, engine, `${address}scalar.html`)).fps);
     }
   }
@@ -278,6 +299,7 @@ try {
     Object.assign(rows.get(name), await live(name, engine, address), {
       parts: await frameParts(name, engine, address),
       ways: await presentWays(name, engine, `${address}present.html`),
+      forms: await formTimes(name, engine, `${address}forms.html`),
     });
   }
 
@@ -288,9 +310,9 @@ try {
       `the ${pinnedThreads} threads of the browsers' processes`);
   console.log(`scripted: web_session.txt's frames, ${kRounds} rounds; live: a run in full screen, beside the ` +
     'engine\'s empty frame loop; its frame in ms: the module\'s work, the copy onto the canvas, the rest');
-  console.log('engine     scripted (by round)    scalar    live   empty    work  copy  rest');
+  console.log('engine     scripted (by round)   floor  scalar    live   empty    work  copy  rest');
   for (const [name, row] of rows) {
-    console.log(`${name.padEnd(9)} ${row.scripted.map((v) => f(v)).join('')}  ${f(median(row.scalar), 8)}  ` +
+    console.log(`${name.padEnd(9)} ${row.scripted.map((v) => f(v)).join('')}  ${f(median(row.floor))}  ${f(median(row.scalar))}  ` +
       `${f(row.fps, 6)}  ${f(row.empty, 6)}  ${row.split.workMs.toFixed(2).padStart(6)}` +
       `${row.split.copyMs.toFixed(2).padStart(6)}${row.split.restMs.toFixed(1).padStart(6)}`);
   }
@@ -314,6 +336,11 @@ try {
   for (const way of ways) {
     console.log(`${way.padEnd(15)} ${[...rows.values()].map(({ ways: w }) => (w[way] === null ? '-'
       : `${w[way].fps.toFixed(1)} / ${w[way].coreMs.toFixed(1)}`).padStart(14)).join('')}`);
+  }
+  console.log('instruction forms of the kernels on their own (web_forms.cpp), ms a loop:');
+  console.log(`form            ${[...rows.keys()].map((name) => name.padStart(10)).join('')}`);
+  for (const form of forms) {
+    console.log(`${form.padEnd(15)} ${[...rows.values()].map((row) => row.forms[form].toFixed(2).padStart(10)).join('')}`);
   }
   for (const note of strayNotes) console.log(`note: ${note}`);
 } finally {

@@ -11,8 +11,7 @@
 //                        its pictures presented; the canvas's hashes, "quit"
 //                        last if it quit: what web_replay prints for it
 //   bench(text, w, h)    frames a second of the script's frames at w x h,
-//                        back to back, the copy onto the canvas included, and
-//                        the ms a frame spent in that copy
+//                        back to back, the copy onto the canvas included
 //   floor(w, h, frames)  the same for the least a frame can cost: the wasm
 //                        module's vt_test_touch (every particle record and
 //                        pixel read and written once), then the copy onto
@@ -64,18 +63,15 @@ function cString(at) {
 }
 
 // Runs text to its end, presenting every picture and telling onShow; true
-// when the run asked to quit. At its own size unless width and height are
-// given; onCopy is told the ms each presenting took.
-function runScript(text, onShow, width = 0, height = 0, onCopy = () => {}) {
+// when the run asked to quit. At its own size unless width and height are given.
+function runScript(text, onShow, width = 0, height = 0) {
   const bytes = new TextEncoder().encode(text);
   const at = core.vt_test_script(bytes.length, width, height);
   if (at === 0) throw new Error('no memory for the script');
   new Uint8Array(core.memory.buffer, at, bytes.length).set(bytes);
   let step;
   while ((step = core.vt_test_step()) === kScriptShows) {
-    const at = performance.now();
     show();
-    onCopy(performance.now() - at);
     onShow();
   }
   if (step === kScriptFailed) throw new Error(`script: ${cString(core.vt_test_error())}`);
@@ -92,12 +88,11 @@ function session(text) {
 function bench(text, width, height) {
   let frames = 0;
   let started = 0;
-  let copyMs = 0;
   runScript(text, () => {
     if (frames++ === 0) started = performance.now();
-  }, width, height, (ms) => { if (frames > 0) copyMs += ms; });
+  }, width, height);
   const ms = performance.now() - started;
-  return { frames: frames - 1, ms, fps: (frames - 1) * 1000 / ms, copyMs: copyMs / (frames - 1) };
+  return { frames: frames - 1, ms, fps: (frames - 1) * 1000 / ms };
 }
 
 function floor(width, height, frames) {
@@ -136,13 +131,12 @@ function liveFloor(ms) {
 // this one runs in its place, in the same full screen, at the run's size.
 function liveSplit(ms) {
   run.running = false;
-  let frames = 0, started = 0, last = 0, workMs = 0, copyMs = 0;
+  let frames = 0, started = 0, workMs = 0, copyMs = 0;
   return new Promise((resolve) => {
     const step = (at) => {
       if (frames === 0) started = at;
-      last = at;
       if (frames > 0 && at - started >= ms) {
-        const frameMs = (last - started) / frames;
+        const frameMs = (at - started) / frames;
         resolve({ fps: 1000 / frameMs, workMs: workMs / frames, copyMs: copyMs / frames,
           restMs: frameMs - (workMs + copyMs) / frames });
         return;
