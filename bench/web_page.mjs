@@ -281,6 +281,16 @@ copyFileSync(process.env.VANTREL_FORMS, join(site, 'web_forms.wasm'));
 const server = await serve(site);
 const address = `http://127.0.0.1:${server.address().port}/`;
 const launched = new Map();
+async function closeAll() {
+  for (const engine of launched.values()) await engine.close().catch(() => {});
+  server.close();
+  rmSync(site, { recursive: true, force: true });
+}
+// A signal ends the browsers too: WebKit's driver and X server are this
+// process's children, which a signal sent to it alone would leave running.
+for (const [signal, number] of [['SIGINT', 2], ['SIGTERM', 15], ['SIGHUP', 1]]) {
+  process.once(signal, () => closeAll().finally(() => process.exit(128 + number)));
+}
 try {
   for (const name of engines) {
     launched.set(name, await launchEngine(name, { viewport: { width, height }, screen: { width, height } }));
@@ -344,7 +354,5 @@ try {
   }
   for (const note of strayNotes) console.log(`note: ${note}`);
 } finally {
-  for (const engine of launched.values()) await engine.close().catch(() => {});
-  server.close();
-  rmSync(site, { recursive: true, force: true });
+  await closeAll();
 }
