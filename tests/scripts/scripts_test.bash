@@ -484,6 +484,7 @@ web --out site --port 8080|--port is for serving the page
 web --serve|unknown option '--serve'
 web --bench --size 12x5|is not WIDTHxHEIGHT, from 64x64
 web --bench --size 1280|is not WIDTHxHEIGHT
+web --bench --size 640x99999|is not WIDTHxHEIGHT
 web --bench --size|--size needs a value
 web --bench --engines webkitgtk|unknown engine 'webkitgtk' in --engines
 web --bench --engines webkit,firefox,webkit|--engines names webkit twice
