@@ -1,12 +1,15 @@
 // The module's entry points for the browser tests and the benchmark alone
 // (tests/web/page_hooks.mjs), and all they need beside the page's own
 // (web_run.h): a session script run here, as web_replay runs it, the scene's
-// state, and memory held as on a device short of it.
+// state, memory held as on a device short of it, and each part of a frame
+// on its own.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "frame_controller.h"
+#include "kernels.h"
+#include "memory_drawing.h"
 #include "web_run.h"
 #include "web_script.h"
 
@@ -61,4 +64,18 @@ VT_EXPORT("vt_test_touch") void TestTouch(uint32_t value) {
     for (size_t i = 0; i < wordCount; ++i) words[i] += value;
     const uint32_t change = value & 0x00FFFFFFu;
     for (size_t i = 0; i < pixels; ++i) windowPicture.pixels[i] ^= change;
+}
+
+// One part of a frame, on the run as it stands, for the benchmark to time:
+// the fade, the free or the held attraction, a homing step, or the copy of
+// the canvas into the window's picture (web_run.h's presentation).
+VT_EXPORT("vt_test_part") void TestPart(int32_t part) {
+    const SceneKernels& kernels = ActiveKernels();
+    switch (part) {
+        case 0: kernels.fadeCanvas(canvas); break;
+        case 1: kernels.stepAttraction(field, canvas, scene.attractorX, scene.attractorY, false); break;
+        case 2: kernels.stepAttraction(field, canvas, scene.attractorX, scene.attractorY, true); break;
+        case 3: kernels.stepHoming(field, canvas); break;
+        default: PresentFrame(MemoryWindowDC(), nullptr); break;
+    }
 }

@@ -634,6 +634,14 @@ web --port|--port needs a value
 web --test --bench|go alone
 web --out site --port 8080|--port is for serving the page
 web --serve|unknown option '--serve'
+web --bench --size 12x5|is not WIDTHxHEIGHT, from 64x64
+web --bench --size 1280|is not WIDTHxHEIGHT
+web --bench --size 640x99999|is not WIDTHxHEIGHT
+web --bench --size|--size needs a value
+web --bench --engines webkitgtk|unknown engine 'webkitgtk' in --engines
+web --bench --engines webkit,firefox,webkit|--engines names webkit twice
+web --bench --engines ,|--engines needs at least one of
+web --test --size 640x360|--size and --engines are for --bench
 coverage -j 0|-j '0' is not a number of jobs
 coverage -j 100000|-j '100000' is not a number of jobs
 coverage -j 99999999999999999999999|is not a number of jobs

@@ -2,7 +2,8 @@
 // firefox.test.mjs, webkit.test.mjs): the deterministic scripts with both
 // modules against the native build's hashes, and the controls, on one page
 // load per module, with any error the page reports failing the test. Each
-// engine's file says how to drive it, as a driver of these calls:
+// engine's file gives launch(), from engines.mjs, whose open() gives a driver
+// of these calls:
 //   open(url)                  the page loaded, at the viewport's size
 //   evaluate(fn, arg)          fn(arg) in the page, awaited
 //   click(id)                  a real click on the element
@@ -41,7 +42,7 @@ export function nativeRun(text) {
 
 // The site, and beside its page one that runs as a browser without wasm
 // SIMD would: its validate refuses the page's probe, so the scalar module loads.
-function siteWithScalarPage() {
+export function siteWithScalarPage() {
   const dir = mkdtempSync(join(tmpdir(), 'vantrel-engines-site-'));
   cpSync(process.env.VANTREL_SITE, dir, { recursive: true });
   const page = readFileSync(join(dir, 'index.html'), 'utf8');
@@ -163,26 +164,6 @@ const shown = (driver, ids) => driver.evaluate((list) => list.map((id) => {
   const element = document.getElementById(id);
   return element.getClientRects().length > 0 && getComputedStyle(element).visibility !== 'hidden';
 }), ids);
-
-// The driver over a page of Playwright's (Chromium) or Puppeteer's (Firefox),
-// whose calls have the same names; errors holds what the page reported since
-// the last call, which fails the next.
-export function pageDriver(page, errors) {
-  return {
-    evaluate: async (fn, arg) => {
-      const value = await page.evaluate(fn, arg);
-      if (errors.length > 0) throw new Error(`the page reported: ${errors.splice(0).join('; ')}`);
-      return value;
-    },
-    click: (id) => page.click(`#${id}`),
-    move: (x, y) => page.mouse.move(x, y),
-    down: () => page.mouse.down(),
-    up: () => page.mouse.up(),
-    clickAt: (x, y) => page.mouse.click(x, y),
-    press: (key) => page.keyboard.press(key),
-    close: () => page.close(),
-  };
-}
 
 // The checks of one engine, which launch() starts and whose driver it gives.
 export function engineChecks(name, launch) {

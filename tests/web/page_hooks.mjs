@@ -18,6 +18,15 @@
 //                        the canvas
 //   liveFloor(ms)        frames a second of that floor on the page's animation
 //                        frames, at the page's size, for ms milliseconds
+//   liveSplit(ms)        the running live run's frames taken over for ms: frames
+//                        a second, and the ms of a frame in the module's work,
+//                        in the copy onto the canvas and in the rest (the
+//                        engine showing it, and waiting for its next frame)
+//   emptyLoop(ms)        frames a second of animation frames that do nothing:
+//                        the engine's frame clock
+//   parts(w, h, n)       the ms each part of a frame takes on its own at w x h,
+//                        n times over from the built-in picture's start: the
+//                        module's (vt_test_part), then the copy onto the canvas
 //   starve()             the module's memory held but for a few MB, as on a
 //                        device short of it
 import { canvas, core, kModules, moduleUrl, openRun, present, run } from './vantrel.js';
@@ -118,6 +127,65 @@ function liveFloor(ms) {
   });
 }
 
+// The page's own frame (vantrel.js's frame()), timed: its loop is stopped and
+// this one runs in its place, in the same full screen, at the run's size.
+function liveSplit(ms) {
+  run.running = false;
+  let frames = 0, started = 0, workMs = 0, copyMs = 0;
+  return new Promise((resolve) => {
+    const step = (at) => {
+      if (frames === 0) started = at;
+      if (frames > 0 && at - started >= ms) {
+        const frameMs = (at - started) / frames;
+        resolve({ fps: 1000 / frameMs, workMs: workMs / frames, copyMs: copyMs / frames,
+          restMs: frameMs - (workMs + copyMs) / frames });
+        return;
+      }
+      const a = performance.now();
+      core.vt_frame(Math.floor(performance.timeOrigin + a) >>> 0);
+      const b = performance.now();
+      present();
+      workMs += b - a;
+      copyMs += performance.now() - b;
+      ++frames;
+      requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);
+  });
+}
+
+function emptyLoop(ms) {
+  return new Promise((resolve) => {
+    let frames = 0;
+    let started = 0;
+    const step = (at) => {
+      if (frames === 0) started = at;
+      if (frames > 0 && at - started >= ms) {
+        resolve({ fps: frames * 1000 / (at - started) });
+        return;
+      }
+      ++frames;
+      requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);
+  });
+}
+
+function parts(width, height, times) {
+  openRun(width, height);
+  core.vt_start(0, 1);
+  const figures = {};
+  const steps = { fade: 0, free: 1, held: 2, homing: 3, image: 4, canvas: -1 };
+  for (const [name, part] of Object.entries(steps)) {
+    const step = part < 0 ? present : () => core.vt_test_part(part);
+    for (let i = 0; i < 5; ++i) step();
+    const started = performance.now();
+    for (let i = 0; i < times; ++i) step();
+    figures[name] = (performance.now() - started) / times;
+  }
+  return figures;
+}
+
 // Blocks of 1 GB, then smaller ones down to 16 MB, for as long as any can be
 // had; the MB held.
 function starve() {
@@ -145,5 +213,8 @@ window.vantrel = {
   bench,
   floor,
   liveFloor,
+  liveSplit,
+  emptyLoop,
+  parts,
   starve,
 };
