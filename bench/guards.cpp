@@ -32,18 +32,26 @@ int IndexOf(const Contenders& c, const char* name) {
 
 }  // namespace
 
-// LIMITS
+// Each limit sits above what its guard measured and below what the kernel it
+// guards made 1.5 times as slow gave: the figures of 10 runs of
+// scripts/bench --check on CPU 1 of a shared 15-core machine, idle (nothing
+// else on its two cores) and busy (a build on them, cmake --build
+// --clean-first -j 2), and of the planted slowdowns, idle and busy
+// (docs/bench.md). The ratios fall when other cores load the memory bus, which
+// slows the floors more than the kernels; a limit must clear the highest, from
+// a quiet machine, while a slowdown on a loaded one still passes it.
+//                                                                      idle       busy       1.5x slower
 const Guard kGuards[10] = {
-    {kHd, Scene::kLight, Operation::kFade, "avx2", 2.5},
-    {kHd, Scene::kLight, Operation::kFreeFrame, "avx2", 1.6},
-    {kHd, Scene::kDense, Operation::kFreeFrame, "avx2", 1.6},
-    {kHd, Scene::kLight, Operation::kHeldFrame, "avx2", 1.6},
-    {kHd, Scene::kDense, Operation::kHeldFrame, "avx2", 1.8},
-    {kHd, Scene::kLight, Operation::kHomingInFlight, "avx2", 1.4},
-    {kHd, Scene::kDense, Operation::kHomingInFlight, "avx2", 1.4},
-    {kHd, Scene::kLight, Operation::kHomingSettled, "avx2", 1.2},
-    {kHd, Scene::kLight, Operation::kFade, "portable", 4.0},
-    {kHd, Scene::kDense, Operation::kFreeFrame, "portable", 3.0},
+    {kHd, Scene::kLight, Operation::kFade, "avx2", 1.55},             // 1.23-1.32  1.17-1.38  1.80-1.90
+    {kHd, Scene::kLight, Operation::kFreeFrame, "avx2", 1.35},        // 1.02-1.17  1.01-1.18  1.49-1.57
+    {kHd, Scene::kDense, Operation::kFreeFrame, "avx2", 1.30},        // 1.00-1.15  1.01-1.14  1.48-1.50
+    {kHd, Scene::kLight, Operation::kHeldFrame, "avx2", 1.50},        // 1.06-1.40  1.11-1.42  1.68-1.84
+    {kHd, Scene::kDense, Operation::kHeldFrame, "avx2", 1.45},        // 1.06-1.38  1.16-1.38  1.50-1.95
+    {kHd, Scene::kLight, Operation::kHomingInFlight, "avx2", 1.25},   // 1.02-1.06  1.02-1.07  1.50-1.59
+    {kHd, Scene::kDense, Operation::kHomingInFlight, "avx2", 1.30},   // 1.04-1.11  1.05-1.11  1.64-1.73
+    {kHd, Scene::kLight, Operation::kHomingSettled, "avx2", 1.20},    // 0.93-1.00  0.93-1.00  1.47-1.63
+    {kHd, Scene::kLight, Operation::kFade, "portable", 3.10},         // 2.34-2.82  2.30-2.66  3.59-3.69
+    {kHd, Scene::kDense, Operation::kFreeFrame, "portable", 2.85},    // 2.01-2.57  2.02-2.61  3.43-3.43
 };
 
 bool Guarded(const ScreenSize& size, Scene scene, Operation op) {
