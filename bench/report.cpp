@@ -1,61 +1,9 @@
 #include "report.h"
 
 #include <cstdio>
-#include <cstring>
-#include <iterator>
 #include <string>
 
-namespace {
-
-constexpr ScreenSize kHd{1920, 1080};
-
-// The guards: set where the kernels stand now with a margin for the noise
-// of a shared machine (README: scripts/bench --check). A change that slows
-// the program's kernels past one of them fails the check.
-const Guard kGuards[] = {
-    {kHd, Scene::kLight, Operation::kFade, "avx2", 2.5},
-    {kHd, Scene::kLight, Operation::kFreeFrame, "avx2", 1.6},
-    {kHd, Scene::kDense, Operation::kFreeFrame, "avx2", 1.6},
-    {kHd, Scene::kLight, Operation::kHeldFrame, "avx2", 1.6},
-    {kHd, Scene::kDense, Operation::kHeldFrame, "avx2", 1.8},
-    {kHd, Scene::kLight, Operation::kHomingInFlight, "avx2", 1.4},
-    {kHd, Scene::kDense, Operation::kHomingInFlight, "avx2", 1.4},
-    {kHd, Scene::kLight, Operation::kHomingSettled, "avx2", 1.2},
-    {kHd, Scene::kLight, Operation::kFade, "portable", 4.0},
-    {kHd, Scene::kDense, Operation::kFreeFrame, "portable", 3.0},
-};
-
-bool Same(const ScreenSize& a, const ScreenSize& b) {
-    return a.width == b.width && a.height == b.height;
-}
-
-const Measurement* Find(const std::vector<Measurement>& measurements, const ScreenSize& size, Scene scene,
-                        Operation op) {
-    for (const Measurement& m : measurements) {
-        if (Same(m.size, size) && m.scene == scene && m.op == op && !m.rounds.setMs.empty() &&
-            !m.rounds.setMs[0].empty()) {
-            return &m;
-        }
-    }
-    return nullptr;
-}
-
-// The index of the set of this name among the contenders, or -1.
-int IndexOf(const Contenders& c, const char* name) {
-    for (size_t i = 0; i < c.sets.size(); ++i) {
-        if (std::strcmp(c.sets[i]->name, name) == 0) return static_cast<int>(i);
-    }
-    return -1;
-}
-
-}  // namespace
-
-bool Guarded(const ScreenSize& size, Scene scene, Operation op) {
-    for (const Guard& g : kGuards) {
-        if (Same(g.size, size) && g.scene == scene && g.op == op) return true;
-    }
-    return false;
-}
+#include "guards.h"
 
 void PrintLegend(const Contenders& c) {
     std::printf("kernel sets:");
@@ -65,8 +13,8 @@ void PrintLegend(const Contenders& c) {
     std::printf(
         "In Google Benchmark's table, Time and CPU are one run of the operation by the %s kernels, the\n"
         "program's; x_reference is how many times faster than the reference kernels they are, and x_floor\n"
-        "how many times the memory floor they take (medians over the rounds). The tables after it give\n"
-        "every set.\n\n",
+        "how many times the memory floor they take (each time the 20th percentile of its rounds, as the\n"
+        "guards take it). The tables after it give every set.\n\n",
         c.sets[c.active]->name);
     std::fflush(stdout);
 }
@@ -74,13 +22,13 @@ void PrintLegend(const Contenders& c) {
 void PrintRatios(const Contenders& c, const std::vector<Measurement>& measurements) {
     const bool floors = c.floors != nullptr;
     std::printf(
-        "\nMedians over the rounds, on one core:\n"
+        "\nThe fastest fifth of the rounds (their 20th percentile), on one core:\n"
         "  <set> ms, floor ms   the time of one run of the operation by each kernel set and by the floor\n"
-        "  ref/<set>            the rounds' reference time / set time: how many times faster than the "
+        "  ref/<set>            reference time / set time: how many times faster than the "
         "reference kernels\n");
     if (floors) {
         std::printf(
-            "  <set>/floor          the rounds' set time / floor time: how many times the memory floor\n"
+            "  <set>/floor          set time / floor time: how many times the memory floor\n"
             "  floor                the least the operation can cost here: the bytes it must read and write "
             "and the pixels\n"
             "                       it must store, in index order, with nothing computed but where each "
@@ -108,12 +56,12 @@ void PrintRatios(const Contenders& c, const std::vector<Measurement>& measuremen
         const Rounds& r = m.rounds;
         const OperationInfo& info = InfoOf(m.op);
         std::printf("%-18s", info.name);
-        for (const std::vector<double>& ms : r.setMs) std::printf(" %12.2f", Median(ms));
-        if (floors) std::printf(" %10.2f", Median(r.floorMs));
-        for (size_t i = 1; i < c.sets.size(); ++i) std::printf(" %12.2fx", MedianRatio(r.setMs[0], r.setMs[i]));
+        for (const std::vector<double>& ms : r.setMs) std::printf(" %12.2f", SteadyMs(ms));
+        if (floors) std::printf(" %10.2f", SteadyMs(r.floorMs));
+        for (size_t i = 1; i < c.sets.size(); ++i) std::printf(" %12.2fx", SteadyRatio(r.setMs[0], r.setMs[i]));
         if (floors) {
             for (size_t i = 1; i < c.sets.size(); ++i)
-                std::printf(" %14.2fx", MedianRatio(r.setMs[i], r.floorMs));
+                std::printf(" %14.2fx", SteadyRatio(r.setMs[i], r.floorMs));
             std::printf("  %s", FloorOf(info).name);
         }
         std::printf("\n");
@@ -125,23 +73,19 @@ bool CheckGuards(const Contenders& c, const std::vector<Measurement>& measuremen
                 "times faster than the reference the set is (a loaded memory bus moves that, not the guard):\n");
     int failed = 0, checked = 0, skipped = 0;
     for (const Guard& g : kGuards) {
-        const Measurement* m = Find(measurements, g.size, g.scene, g.op);
-        if (m == nullptr) continue;  // not measured in this run (a filter)
-        const int set = IndexOf(c, g.set);
+        const Judgement j = Judge(g, c, measurements);
+        if (j.verdict == Verdict::kNotMeasured) continue;
         const std::string what =
             SizeName(g.size) + " " + SceneName(g.scene) + " " + InfoOf(g.op).name + ", " + g.set + " / floor";
-        if (set < 0 || m->rounds.floorMs.empty()) {
+        if (j.verdict == Verdict::kNoSet || j.verdict == Verdict::kNoFloor) {
             std::printf("  %-44s  not here (no %s on this processor)\n", what.c_str(),
-                        set < 0 ? g.set : "memory floor");
+                        j.verdict == Verdict::kNoSet ? g.set : "memory floor");
             ++skipped;
             continue;
         }
-        const std::vector<double>& ms = m->rounds.setMs[static_cast<size_t>(set)];
-        const double ratio = MedianRatio(ms, m->rounds.floorMs);
-        const double figure = MedianRatio(m->rounds.setMs[0], ms);
-        const bool holds = ratio <= g.limit;
-        std::printf("  %-44s %5.2fx, at most %4.2fx: %-6s %6.2fx the reference's speed\n", what.c_str(), ratio,
-                    g.limit, holds ? "ok" : "FAILED", figure);
+        const bool holds = j.verdict == Verdict::kHolds;
+        std::printf("  %-44s %5.2fx, at most %4.2fx: %-6s %6.2fx the reference's speed\n", what.c_str(), j.ratio,
+                    g.limit, holds ? "ok" : "FAILED", j.figure);
         ++checked;
         failed += holds ? 0 : 1;
     }

@@ -2,7 +2,7 @@
 // this processor runs, as ratios to the reference kernels and to the memory
 // floor of the same work, measured in the same run (timing.h), on the worlds
 // of stage.h, after a check that every set computes the reference's frames
-// (agreement.h); then the guards (report.h).
+// (agreement.h); then the tables and the guards (report.h, guards.h).
 //
 //   scene_bench [--check] [Google Benchmark's options]
 //
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "agreement.h"
+#include "guards.h"
 #include "report.h"
 #include "timing.h"
 

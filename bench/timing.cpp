@@ -2,11 +2,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 
 #include "agreement.h"
+#include "guards.h"
 
 namespace {
 
@@ -20,14 +20,16 @@ double TimeOnce(Operation op, bool forFloor, Body body) {
     return std::chrono::duration<double, std::milli>(stop - start).count();
 }
 
-// Rounds per operation: enough for steady medians, few enough that the 4K
-// frames, whose rounds take a third of a second with the restores, finish in
-// seconds. A fade takes a fifth of a millisecond at 1920x1080, where a
-// passing disturbance weighs more: it gets more rounds.
+// Rounds per operation. At 1920x1080, where the guards look, a hundred: with
+// 25 a run beside a build could find most rounds of a frame disturbed, and a
+// guard's ratio moved by half. The fade takes a fifth of a millisecond there,
+// where a passing disturbance weighs more: it gets three times as many. The
+// 4K frames, whose rounds take a third of a second with the restores, get
+// few enough to finish in seconds.
 int RoundsOf(const ScreenSize& s, Operation op) {
     const bool large = static_cast<int64_t>(s.width) * s.height > 1920 * 1080;
-    if (op == Operation::kFade) return large ? 31 : 101;
-    return large ? 15 : 25;
+    if (op == Operation::kFade) return large ? 31 : 300;
+    return large ? 15 : 100;
 }
 
 struct Job {
@@ -89,24 +91,11 @@ void Measure(benchmark::State& state, const Job& job) {
     }
     const std::vector<double>& reference = m.rounds.setMs[0];
     const std::vector<double>& active = m.rounds.setMs[c.active];
-    state.counters["x_reference"] = MedianRatio(reference, active);
-    if (c.floors != nullptr) state.counters["x_floor"] = MedianRatio(active, m.rounds.floorMs);
+    state.counters["x_reference"] = SteadyRatio(reference, active);
+    if (c.floors != nullptr) state.counters["x_floor"] = SteadyRatio(active, m.rounds.floorMs);
 }
 
 }  // namespace
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    const size_t half = v.size() / 2;
-    return v.size() % 2 ? v[half] : (v[half - 1] + v[half]) / 2;
-}
-
-double MedianRatio(const std::vector<double>& top, const std::vector<double>& bottom) {
-    std::vector<double> ratios;
-    for (size_t i = 0; i < top.size() && i < bottom.size(); ++i) ratios.push_back(top[i] / bottom[i]);
-    return Median(ratios);
-}
 
 void RegisterBenchmarks(const Plan& plan, const Contenders& contenders, std::vector<Measurement>& measurements,
                         bool& failed) {

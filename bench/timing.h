@@ -38,7 +38,3 @@ struct Plan {
 // elsewhere than its operation (nothing more is timed then).
 void RegisterBenchmarks(const Plan& plan, const Contenders& contenders, std::vector<Measurement>& measurements,
                         bool& failed);
-
-double Median(std::vector<double> v);
-// The median over the rounds of top[i] / bottom[i].
-double MedianRatio(const std::vector<double>& top, const std::vector<double>& bottom);

@@ -1,4 +1,6 @@
-# Checks, with nm, two rules of the scene library that no compiler sees:
+# Checks, with nm, rules of the scene library, and of every file built for
+# AVX2 (the scene's kernels, the benchmark's memory floors), that no compiler
+# sees:
 #
 # - The objects built for AVX2 define no code that another file can link to.
 #   An inline function of a shared header or a library template, emitted
@@ -7,17 +9,18 @@
 #   built unoptimised for this check. Nor does such a file run anything at
 #   start-up, before the processor has been asked. Each must define one table
 #   of functions, kAvx2Kernels or kAvx2MemoryFloors, and only data beside it.
+#   The scene's are checked with the library, the benchmark's alone.
 # - No object of the library takes the guard of a function-local static, which
 #   brings the runtime's threads and exceptions into the Windows program.
 # - The library holds no wasm SIMD kernels: natively they are built through
 #   SIMDe for the tests alone, and the program never runs them.
 #
-#   cmake -DNM=<nm> -DSCENE_LIBRARY=<library> [-DAVX2_OBJECTS=<object>|<object>...]
+#   cmake -DNM=<nm> [-DSCENE_LIBRARY=<library>] [-DAVX2_OBJECTS=<object>|<object>...]
 #         -P check_scene_symbols.cmake
 cmake_minimum_required(VERSION 3.20)
 
-if(NOT NM OR NOT SCENE_LIBRARY)
-  message(FATAL_ERROR "usage: cmake -DNM=<nm> -DSCENE_LIBRARY=<library> "
+if(NOT NM OR (NOT SCENE_LIBRARY AND NOT AVX2_OBJECTS))
+  message(FATAL_ERROR "usage: cmake -DNM=<nm> [-DSCENE_LIBRARY=<library>] "
                       "[-DAVX2_OBJECTS=<object>|<object>...] -P ${CMAKE_CURRENT_LIST_FILE}")
 endif()
 
@@ -63,25 +66,27 @@ foreach(object IN LISTS avx2_objects)
   endif()
 endforeach()
 
-read_symbols("${SCENE_LIBRARY}" "--undefined-only" lines)
-set(member "${SCENE_LIBRARY}")
-foreach(line IN LISTS lines)
-  if(line MATCHES "^(.+):$")
-    set(member "${CMAKE_MATCH_1}")
-  elseif(line MATCHES "__cxa_guard_acquire$")
-    list(APPEND faults "${member} guards a function-local static (__cxa_guard_acquire)")
-  endif()
-endforeach()
+if(SCENE_LIBRARY)
+  read_symbols("${SCENE_LIBRARY}" "--undefined-only" lines)
+  set(member "${SCENE_LIBRARY}")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^(.+):$")
+      set(member "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "__cxa_guard_acquire$")
+      list(APPEND faults "${member} guards a function-local static (__cxa_guard_acquire)")
+    endif()
+  endforeach()
 
-read_symbols("${SCENE_LIBRARY}" "--defined-only" lines)
-set(member "${SCENE_LIBRARY}")
-foreach(line IN LISTS lines)
-  if(line MATCHES "^(.+):$")
-    set(member "${CMAKE_MATCH_1}")
-  elseif(line MATCHES " (kWasmSimdKernels|simde_[A-Za-z0-9_]*)$")
-    list(APPEND faults "${member} holds wasm SIMD kernels: ${CMAKE_MATCH_1}")
-  endif()
-endforeach()
+  read_symbols("${SCENE_LIBRARY}" "--defined-only" lines)
+  set(member "${SCENE_LIBRARY}")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^(.+):$")
+      set(member "${CMAKE_MATCH_1}")
+    elseif(line MATCHES " (kWasmSimdKernels|simde_[A-Za-z0-9_]*)$")
+      list(APPEND faults "${member} holds wasm SIMD kernels: ${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+endif()
 
 if(faults)
   list(JOIN faults "\n  " text)

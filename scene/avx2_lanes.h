@@ -1,6 +1,6 @@
 // The lanes of the AVX2 code: eight particles at a time, and the canvas in
 // 64-byte lines. Only files compiled for AVX2 include this (kernels_avx2.cpp,
-// and memory_floors_avx2.cpp, which measures the same walks with nothing
+// and the benchmark's memory_floors_avx2.cpp, the same walks with nothing
 // computed); everything here has internal linkage, so that no copy of it
 // built with AVX2 instructions can be lent to another file.
 //

@@ -2,7 +2,7 @@
 // on this machine, for the benchmark to hold the kernels against. Each floor
 // walks the memory as the AVX2 kernels do, in the lanes of avx2_lanes.h, and
 // computes nothing but where each particle is drawn. The program never runs
-// them: they live in a library of their own (vantrel_scene_floors).
+// them: they are the benchmark's own.
 #pragma once
 
 #include "canvas.h"
