@@ -179,7 +179,10 @@ case " $* " in
     *" --build "*|*" --workflow "*) build_dir=${build_dir:-$PWD/build/$preset} ;;
 esac
 if [ -n "${FAKE_FAIL_PRESET:-}" ] && [ "$preset" = "$FAKE_FAIL_PRESET" ]; then
-    printf 'The following tests FAILED:\n\t  7 - Fake.ThisOneFailed (Failed)\nErrors while running CTest\n'
+    printf 'The following tests FAILED:\n\t  7 - Fake.ThisOneFailed (Failed)\n'
+    # As many more as FAKE_MORE_FAILED says: a fault that fails a whole suite.
+    for ((i = 1; i <= ${FAKE_MORE_FAILED:-0}; ++i)); do printf '\t%3d - Fake.AlsoFailed%d (Failed)\n' "$((7 + i))" "$i"; done
+    printf 'Errors while running CTest\n'
     exit 1
 fi
 case "$*" in
@@ -904,6 +907,15 @@ check "each stage a line as it ends, the failed one with its exit status and its
           has "$work/test-command.out" "    \$ cmake --workflow --preset sanitize" &&
           has "$clone/$sanitize_log" "\$ cmake --workflow --preset sanitize" &&
           [ "$(wc -l <"$work/test-command.out")" -le 30 ]'
+status=0
+FAKE_FAIL_PRESET=native FAKE_MORE_FAILED=300 "$clone/scripts/test" >"$work/test-command.out" 2>&1 || status=$?
+check "a stage that fails three hundred tests: the first twenty named, the rest counted, the last line still said" \
+    eval '[ "$status" -eq 1 ] &&
+          grep -qx "[[:space:]]*7 - Fake.ThisOneFailed (Failed)" "$work/test-command.out" &&
+          grep -qx "[[:space:]]*26 - Fake.AlsoFailed19 (Failed)" "$work/test-command.out" &&
+          ! grep -q "Fake.AlsoFailed20 " "$work/test-command.out" &&
+          grep -qx "[.][.][.] and 281 more" "$work/test-command.out" &&
+          tail -n 1 "$work/test-command.out" | grep -q "^scripts/test: FAILED in stage \"native unit tests\""'
 export FAKE_BUILD_SECONDS=30
 signalled_builds <<EOF
 test|INT|group
