@@ -107,9 +107,9 @@ function floor(width, height, frames) {
   return { frames, ms, fps: frames * 1000 / ms };
 }
 
-function liveFloor(ms) {
-  openRun(window.innerWidth, window.innerHeight);
-  present();
+// Runs each() on every animation frame for ms milliseconds, timed from the
+// first: the frames run and frames a second.
+function onFramesFor(ms, each) {
   return new Promise((resolve) => {
     let frames = 0;
     let started = 0;
@@ -119,56 +119,40 @@ function liveFloor(ms) {
         resolve({ frames, ms: at - started, fps: frames * 1000 / (at - started) });
         return;
       }
-      core.vt_test_touch(++frames);
-      present();
+      each(++frames);
       requestAnimationFrame(step);
     };
     requestAnimationFrame(step);
+  });
+}
+
+function liveFloor(ms) {
+  openRun(window.innerWidth, window.innerHeight);
+  present();
+  return onFramesFor(ms, (frame) => {
+    core.vt_test_touch(frame);
+    present();
   });
 }
 
 // The page's own frame (vantrel.js's frame()), timed: its loop is stopped and
 // this one runs in its place, in the same full screen, at the run's size.
-function liveSplit(ms) {
+async function liveSplit(ms) {
   run.running = false;
-  let frames = 0, started = 0, workMs = 0, copyMs = 0;
-  return new Promise((resolve) => {
-    const step = (at) => {
-      if (frames === 0) started = at;
-      if (frames > 0 && at - started >= ms) {
-        const frameMs = (at - started) / frames;
-        resolve({ fps: 1000 / frameMs, workMs: workMs / frames, copyMs: copyMs / frames,
-          restMs: frameMs - (workMs + copyMs) / frames });
-        return;
-      }
-      const a = performance.now();
-      core.vt_frame(Math.floor(performance.timeOrigin + a) >>> 0);
-      const b = performance.now();
-      present();
-      workMs += b - a;
-      copyMs += performance.now() - b;
-      ++frames;
-      requestAnimationFrame(step);
-    };
-    requestAnimationFrame(step);
+  let workMs = 0, copyMs = 0;
+  const { frames, ms: spent, fps } = await onFramesFor(ms, () => {
+    const a = performance.now();
+    core.vt_frame(Math.floor(performance.timeOrigin + a) >>> 0);
+    const b = performance.now();
+    present();
+    workMs += b - a;
+    copyMs += performance.now() - b;
   });
+  return { fps, workMs: workMs / frames, copyMs: copyMs / frames, restMs: (spent - workMs - copyMs) / frames };
 }
 
 function emptyLoop(ms) {
-  return new Promise((resolve) => {
-    let frames = 0;
-    let started = 0;
-    const step = (at) => {
-      if (frames === 0) started = at;
-      if (frames > 0 && at - started >= ms) {
-        resolve({ fps: frames * 1000 / (at - started) });
-        return;
-      }
-      ++frames;
-      requestAnimationFrame(step);
-    };
-    requestAnimationFrame(step);
-  });
+  return onFramesFor(ms, () => {});
 }
 
 function parts(width, height, times) {
