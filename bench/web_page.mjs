@@ -45,12 +45,11 @@ import { copyFileSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve } from '../web/serve.mjs';
-import { siteWithScalarPage } from '../tests/web/engine_checks.mjs';
+import { openWithHooks, siteWithScalarPage, waitFor } from '../tests/web/engine_checks.mjs';
 import { engineNames, launchEngine } from '../tests/web/engines.mjs';
 
 const scriptPath = fileURLToPath(new URL('web_session.txt', import.meta.url));
 const script = readFileSync(scriptPath, 'utf8');
-const hooks = readFileSync(new URL('../tests/web/page_hooks.mjs', import.meta.url), 'utf8');
 const [width, height] = (process.env.VANTREL_BENCH_SIZE ?? '1280x720').split('x').map(Number);
 const engines = (process.env.VANTREL_BENCH_ENGINES ?? engineNames.join(',')).split(',');
 const forms = ['transpose', 'lanes', 'extmul', 'divideFloat', 'divideDouble'];
@@ -58,7 +57,6 @@ const ways = ['none', 'dot', 'put', 'putMemory', 'bitmap', 'bitmapRenderer', 'of
 const kLiveMs = 3000;
 const kWayMs = 2000;
 const kRounds = 3;
-const kWaitMs = 30000;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -166,35 +164,8 @@ function nativeFigure() {
   return null;
 }
 
-async function waitFor(driver, fn, arg, what) {
-  const started = Date.now();
-  while (!(await driver.evaluate(fn, arg))) {
-    if (Date.now() - started > kWaitMs) throw new Error(`waited ${kWaitMs} ms for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
-
-function injectHooks(text) {
-  const element = document.createElement('script');
-  element.type = 'module';
-  element.textContent = text;
-  document.head.append(element);
-}
-
-// The page (or the scalar one), ready, with its hooks.
-async function openPage(engine, address) {
-  const driver = await engine.open(address);
-  await waitFor(driver, () => ['ready', 'failed'].includes(document.body.dataset.state), null, 'the page to load');
-  if (await driver.evaluate(() => document.body.dataset.state) !== 'ready') {
-    throw new Error(`the page failed: ${await driver.evaluate(() => document.getElementById('message').textContent)}`);
-  }
-  await driver.evaluate(injectHooks, hooks);
-  await waitFor(driver, () => Boolean(window.vantrel), null, 'the hooks');
-  return driver;
-}
-
 async function frameParts(name, engine, address) {
-  const driver = await openPage(engine, address);
+  const driver = await openWithHooks(engine, address);
   const figure = await onOneCore(`${name} parts`,
     () => driver.evaluate(([w, h]) => window.vantrel.parts(w, h, 40), [width, height]));
   await driver.close();
@@ -204,7 +175,7 @@ async function frameParts(name, engine, address) {
 // The script's frames once to warm the page, then timed, then the floor for
 // as many frames.
 async function scripted(name, engine, address) {
-  const driver = await openPage(engine, address);
+  const driver = await openWithHooks(engine, address);
   const run = () => driver.evaluate(([t, w, h]) => window.vantrel.bench(t, w, h), [script, width, height]);
   await run();
   const figure = await onOneCore(`${name} scripted`, async () => {
@@ -219,7 +190,7 @@ async function scripted(name, engine, address) {
 // A real run in full screen, then its frame timed, then the empty loop, all
 // in that full screen.
 async function live(name, engine, address) {
-  const driver = await openPage(engine, address);
+  const driver = await openWithHooks(engine, address);
   await driver.click('start');
   await waitFor(driver, () => window.vantrel.state().frames > 10 && document.fullscreenElement !== null, null, 'the run');
   // As long again for the full screen to settle: the run follows it until then.

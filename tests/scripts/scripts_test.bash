@@ -273,6 +273,22 @@ finish() {
     fi
     wait "$1" 2>/dev/null || status=$?
 }
+# interrupt NAME SIGNAL TO COMMAND...: starts COMMAND as start NAME does,
+# sends SIGNAL once its child (a fake sleep) runs, to its process group
+# (TO=group, as Ctrl-C does) or to it alone (as kill or a timeout does), and
+# waits for its end: status is its exit status, number the signal's.
+interrupt() {
+    local name=$1 signal=$2 to=$3 pid target
+    shift 3
+    start "$name" "$@"
+    pid=$started
+    wait_for 20 reached "^sleep" "$pid" || true
+    if [ "$to" = group ]; then target=-$pid; else target=$pid; fi
+    kill -s "$signal" -- "$target" 2>/dev/null || true
+    # Without the shell's note of a job ended by a signal.
+    finish "$pid" 2>/dev/null
+    number=$(kill -l "$signal")
+}
 
 echo "== the scripts' library: the name, the help, bad options, the lock, a child's group, signals, exit codes"
 # A script that uses scripts/lib as every script does, and nothing else: what
@@ -369,13 +385,7 @@ finish "$first"
 while IFS='|' read -r signal to; do
     : >"$FAKE_LOG"
     rm -f "$clone/cleanups"
-    start probe "$probe" --seconds 30
-    pid=$started
-    wait_for 20 reached "^sleep" "$pid" || true
-    if [ "$to" = group ]; then target=-$pid; else target=$pid; fi
-    kill -s "$signal" -- "$target" 2>/dev/null || true
-    finish "$pid" 2>/dev/null
-    number=$(kill -l "$signal")
+    interrupt probe "$signal" "$to" "$probe" --seconds 30
     # shellcheck disable=SC2046
     check "SIG$signal to the $to: exit $((128 + number)), one line that says so, its child's group ended, its cleanup run once" \
         eval '[ "$status" -eq $((128 + number)) ] &&
@@ -849,18 +859,11 @@ check "Ctrl-C: exit 130, and nothing beside the target" \
 # from the clone and, during its build, sends the signal to its process group
 # or to the script alone. Its builds take FAKE_BUILD_SECONDS.
 signalled_builds() {
-    local command signal to pid target number
+    local command signal to number
     while IFS='|' read -r command signal to; do
         : >"$FAKE_LOG"
         # shellcheck disable=SC2086
-        start signalled "$clone/scripts/"$command
-        pid=$started
-        wait_for 20 reached "^sleep" "$pid" || true
-        if [ "$to" = group ]; then target=-$pid; else target=$pid; fi
-        kill -s "$signal" -- "$target" 2>/dev/null || true
-        # Without the shell's note of a job ended by a signal.
-        finish "$pid" 2>/dev/null
-        number=$(kill -l "$signal")
+        interrupt signalled "$signal" "$to" "$clone/scripts/"$command
         # shellcheck disable=SC2046
         check "$command, SIG$signal to the $to: exit $((128 + number)), one line that says so, the build ended" \
             eval '[ "$status" -eq $((128 + number)) ] &&

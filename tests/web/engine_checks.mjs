@@ -68,13 +68,26 @@ function injectHooks(text) {
   document.head.append(script);
 }
 
-async function waitFor(driver, fn, arg, what) {
+export async function waitFor(driver, fn, arg, what) {
   const started = Date.now();
   for (;;) {
     if (await driver.evaluate(fn, arg)) return;
     if (Date.now() - started > kWaitMs) throw new Error(`waited ${kWaitMs} ms for ${what}`);
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
+}
+
+// The page at url, ready, with the hooks (window.vantrel) injected; prepare,
+// if given, runs in the page before it has loaded.
+export async function openWithHooks(engine, url, prepare = null) {
+  const driver = await engine.open(url);
+  if (prepare !== null) await driver.evaluate(prepare);
+  await waitFor(driver, () => ['ready', 'failed'].includes(document.body.dataset.state), null, 'the page to load');
+  assert.equal(await driver.evaluate(() => document.body.dataset.state), 'ready',
+    await driver.evaluate(() => document.getElementById('message').textContent));
+  await driver.evaluate(injectHooks, hooks);
+  await waitFor(driver, () => Boolean(window.vantrel), null, 'the hooks');
+  return driver;
 }
 
 // The run's end as end() leaves it, before anything after it (leaving full
@@ -192,13 +205,8 @@ export function engineChecks(name, launch) {
         // One page load for all the checks of the module; each check leaves it
         // between runs, and any error it reported fails the check.
         before(async () => {
-          driver = await engine.open(`http://127.0.0.1:${server.address().port}/${pageName}`);
-          await driver.evaluate(listenForErrors);
-          await waitFor(driver, () => ['ready', 'failed'].includes(document.body.dataset.state), null, 'the page to load');
-          assert.equal(await driver.evaluate(() => document.body.dataset.state), 'ready',
-            await driver.evaluate(() => document.getElementById('message').textContent));
-          await driver.evaluate(injectHooks, hooks);
-          await waitFor(driver, () => Boolean(window.vantrel), null, 'the hooks');
+          driver = await openWithHooks(engine, `http://127.0.0.1:${server.address().port}/${pageName}`,
+            listenForErrors);
         });
         after(async () => { await driver?.close(); });
         const check = (what, body) => test(what, async () => {
